@@ -44,6 +44,13 @@ Scene::~Scene() {
     systems_.clear();
 }
 
+int Scene::LayerIndex(std::string_view name) const {
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        if (layers_[i] == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 GameObject& Scene::AddObject(std::string name, Transform* parent, bool inScene) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& added = *object;

@@ -50,6 +50,13 @@ public:
     const SceneContext& context() const { return context_; }
     RoutineScheduler& routines() { return routines_; }
 
+    // Named layers (at most 32); an object's layer is an index into this list.
+    static constexpr int kMaxLayers = 32;
+    const std::vector<std::string>& layers() const { return layers_; }
+    void SetLayers(std::vector<std::string> names) { layers_ = std::move(names); }
+    // -1 for a name that is not a layer of this scene.
+    int LayerIndex(std::string_view name) const;
+
     // New objects are active. Once the scene runs, components added to them wake at once.
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     // An object outside the running scene: templates are built this way.
@@ -168,6 +175,7 @@ private:
     RoutineScheduler routines_;
     double fixedAccumulator_ = 0.0;
     bool activated_ = false;
+    std::vector<std::string> layers_{"Default"};
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<GameObject>> detached_;
