@@ -37,9 +37,9 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     RoutineScheduler& scheduler = *parentState.scheduler;
     std::shared_ptr<RoutineState> childState = scheduler.Launch(*parentState.owner, child);
     scheduler.Resume(*childState);
-    if (childState->finished)
-        return false;
+    if (childState->finished) return false;
     parentState.wait = WaitKind::Child;
+    childState->parent = &parentState;
     parentState.child = std::move(childState);
     return true;
 }
@@ -63,8 +63,7 @@ RoutineScheduler::~RoutineScheduler() {
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     Routine::Handle coroutine = routine.Release();
-    if (!coroutine)
-        return {};
+    if (!coroutine) return {};
     if (!owner.gameObject().activeInHierarchy() || owner.IsDestroyed()) {
         std::fprintf(stderr, "stackfort: %s on %s cannot start a routine while inactive\n",
                      owner.type().Name().c_str(), owner.name().c_str());
@@ -89,8 +88,7 @@ std::shared_ptr<RoutineState> RoutineScheduler::Launch(Component& owner,
 }
 
 void RoutineScheduler::Stop(RoutineHandle& handle) {
-    if (auto state = handle.state_.lock())
-        MarkStopped(*state);
+    if (auto state = handle.state_.lock()) MarkStopped(*state);
     handle.Reset();
 }
 
@@ -109,10 +107,8 @@ void RoutineScheduler::MarkStopped(RoutineState& state) {
         owned.erase(std::remove(owned.begin(), owned.end(), &state), owned.end());
         state.owner = nullptr;
     }
-    if (!state.finished)
-        state.stopped = true;
-    if (state.child)
-        MarkStopped(*state.child);
+    if (!state.finished) state.stopped = true;
+    if (state.child) MarkStopped(*state.child);
     sweepNeeded_ = true;
 }
 
@@ -121,10 +117,8 @@ void RoutineScheduler::Suspend(RoutineState& state, const WaitAwaiter& wait) {
     state.suspendFrame = clock_.frameCount;
     state.endOfFramePhase = endOfFramePhase_ + 1;
     state.condition = wait.condition;
-    if (wait.kind == WaitKind::Seconds)
-        state.wakeTime = clock_.time + wait.seconds;
-    if (wait.kind == WaitKind::RealSeconds)
-        state.wakeTime = clock_.unscaledTime + wait.seconds;
+    if (wait.kind == WaitKind::Seconds) state.wakeTime = clock_.time + wait.seconds;
+    if (wait.kind == WaitKind::RealSeconds) state.wakeTime = clock_.unscaledTime + wait.seconds;
 }
 
 bool RoutineScheduler::IsDue(const RoutineState& state) const {
@@ -150,15 +144,19 @@ bool RoutineScheduler::IsDue(const RoutineState& state) const {
 void RoutineScheduler::Resume(RoutineState& state) {
     state.wait = WaitKind::None;
     state.condition = nullptr;
+    if (state.child) state.child->parent = nullptr;
     state.child.reset();
     state.running = true;
     state.coroutine.resume();
     state.running = false;
     if (state.coroutine.done()) {
         state.finished = true;
-        if (state.owner)
-            MarkStopped(state);
+        if (state.owner) MarkStopped(state);
         sweepNeeded_ = true;
+        RoutineState* parent = std::exchange(state.parent, nullptr);
+        if (parent && parent->wait == WaitKind::Child && !parent->stopped && !parent->running) {
+            Resume(*parent);
+        }
     }
 }
 
@@ -166,10 +164,8 @@ void RoutineScheduler::ResumeFramePhase() {
     // Indexed: routines started while we iterate are appended and must not invalidate us.
     for (size_t i = 0; i < routines_.size(); ++i) {
         const std::shared_ptr<RoutineState> state = routines_[i];
-        if (state->stopped || state->finished || state->running)
-            continue;
-        if (IsDue(*state))
-            Resume(*state);
+        if (state->stopped || state->finished || state->running) continue;
+        if (IsDue(*state)) Resume(*state);
     }
     Sweep();
 }
@@ -178,8 +174,7 @@ void RoutineScheduler::ResumeEndOfFramePhase() {
     ++endOfFramePhase_;
     for (size_t i = 0; i < routines_.size(); ++i) {
         const std::shared_ptr<RoutineState> state = routines_[i];
-        if (state->stopped || state->finished || state->running)
-            continue;
+        if (state->stopped || state->finished || state->running) continue;
         if (state->wait == WaitKind::EndOfFrame && state->endOfFramePhase <= endOfFramePhase_) {
             Resume(*state);
         }
@@ -188,27 +183,23 @@ void RoutineScheduler::ResumeEndOfFramePhase() {
 }
 
 void RoutineScheduler::Sweep() {
-    if (!sweepNeeded_)
-        return;
+    if (!sweepNeeded_) return;
     sweepNeeded_ = false;
     std::vector<std::shared_ptr<RoutineState>> done;
     auto isDone = [](const std::shared_ptr<RoutineState>& s) {
         return (s->finished || s->stopped) && !s->running;
     };
     for (auto& state : routines_) {
-        if (isDone(state))
-            done.push_back(state);
+        if (isDone(state)) done.push_back(state);
     }
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), isDone), routines_.end());
     for (auto& state : done)
         Destroy(*state);
-    if (std::any_of(routines_.begin(), routines_.end(), isDone))
-        sweepNeeded_ = true;
+    if (std::any_of(routines_.begin(), routines_.end(), isDone)) sweepNeeded_ = true;
 }
 
 void RoutineScheduler::Destroy(RoutineState& state) {
-    if (state.owner)
-        MarkStopped(state);
+    if (state.owner) MarkStopped(state);
     state.coroutine.destroy();
     state.coroutine = {};
 }

@@ -44,8 +44,7 @@ public:
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Routine& operator=(Routine&&) = delete;
     ~Routine() {
-        if (handle_)
-            handle_.destroy();
+        if (handle_) handle_.destroy();
     }
 
     Handle Release() { return std::exchange(handle_, {}); }
@@ -76,6 +75,7 @@ struct RoutineState {
     uint64_t endOfFramePhase = 0;
     std::function<bool()> condition;
     std::shared_ptr<RoutineState> child;
+    RoutineState* parent = nullptr;  // resumed as soon as this one finishes
     bool running = false;
     bool stopped = false;
     bool finished = false;

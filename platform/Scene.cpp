@@ -31,8 +31,7 @@ Scene::~Scene() {
     // Components see their OnDisable and OnDestroy, as on any unload, while the world services
     // they unregister from still exist.
     for (auto& object : objects_) {
-        if (object->transform().parent() == nullptr)
-            MarkDestroying(*object);
+        if (object->transform().parent() == nullptr) MarkDestroying(*object);
     }
     for (auto& object : objects_) {
         for (auto& component : object->components_)
@@ -56,8 +55,7 @@ GameObject& Scene::AddObject(std::string name, Transform* parent, bool inScene) 
     GameObject& added = *object;
     added.inScene_ = inScene;
     (inScene ? objects_ : detached_).push_back(std::move(object));
-    if (parent)
-        added.transform_.SetParent(parent, false);
+    if (parent) added.transform_.SetParent(parent, false);
     added.RefreshActiveInHierarchy();
     return added;
 }
@@ -89,8 +87,7 @@ GameObject& Scene::Instantiate(const GameObject& original, glm::vec3 position, g
         copies.push_back(std::move(object));
         copy.activeSelf_ = from.activeSelf_;
         copy.layer_ = from.layer_;
-        if (copyParent)
-            copy.transform_.SetParent(&copyParent->transform_, false);
+        if (copyParent) copy.transform_.SetParent(&copyParent->transform_, false);
         copy.transform_.SetLocalPosition(from.transform_.localPosition());
         copy.transform_.SetLocalRotation(from.transform_.localRotation());
         copy.transform_.SetLocalScale(from.transform_.localScale());
@@ -111,8 +108,7 @@ GameObject& Scene::Instantiate(const GameObject& original, glm::vec3 position, g
     for (auto& [from, to] : componentPairs)
         from->type().CopyFields(from, to, remap);
 
-    if (parent)
-        root.transform_.SetParent(parent, false);
+    if (parent) root.transform_.SetParent(parent, false);
     root.transform_.SetPosition(position);
     root.transform_.SetRotation(rotation);
     for (auto& copy : copies) {
@@ -124,21 +120,18 @@ GameObject& Scene::Instantiate(const GameObject& original, glm::vec3 position, g
 }
 
 void Scene::Activate() {
-    if (activated_)
-        return;
+    if (activated_) return;
     activated_ = true;
     // Indexed: an Awake or OnEnable may create objects, which wake by themselves.
     const size_t loaded = objects_.size();
     for (size_t i = 0; i < loaded; ++i) {
         GameObject* object = objects_[i].get();
-        if (object->transform().parent() == nullptr)
-            object->RefreshActiveInHierarchy();
+        if (object->transform().parent() == nullptr) object->RefreshActiveInHierarchy();
     }
 }
 
 void Scene::ActivateComponent(Component& component) {
-    if (component.destroying_)
-        return;
+    if (component.destroying_) return;
     if (!component.awoken_) {
         component.awoken_ = true;
         component.Awake();
@@ -147,18 +140,15 @@ void Scene::ActivateComponent(Component& component) {
 }
 
 void Scene::EnableComponent(Component& component) {
-    if (!component.enabled_ || component.enableCalled_ || component.destroying_)
-        return;
-    if (!component.gameObject().activeInHierarchy())
-        return;
+    if (!component.enabled_ || component.enableCalled_ || component.destroying_) return;
+    if (!component.gameObject().activeInHierarchy()) return;
     component.enableCalled_ = true;
     component.OnEnable();
     QueueStart(component);
 }
 
 void Scene::DisableComponent(Component& component) {
-    if (!component.enableCalled_)
-        return;
+    if (!component.enableCalled_) return;
     component.enableCalled_ = false;
     component.OnDisable();
 }
@@ -169,8 +159,7 @@ void Scene::DeactivateComponent(Component& component) {
 }
 
 void Scene::QueueStart(Component& component) {
-    if (component.started_ || component.startQueued_)
-        return;
+    if (component.started_ || component.startQueued_) return;
     component.startQueued_ = true;
     startQueue_.emplace_back(&component);
 }
@@ -179,11 +168,9 @@ void Scene::RunPendingStarts() {
     // A Start may wake new components; they start in this same pass.
     for (size_t i = 0; i < startQueue_.size(); ++i) {
         Component* component = startQueue_[i].get();
-        if (!component)
-            continue;
+        if (!component) continue;
         component->startQueued_ = false;
-        if (component->started_ || component->destroying_ || !Runs(*component))
-            continue;
+        if (component->started_ || component->destroying_ || !Runs(*component)) continue;
         component->started_ = true;
         fixedUpdates_.push_back(component);
         updates_.push_back(component);
@@ -201,16 +188,14 @@ void Scene::RunHook(std::vector<Component*>& list, unsigned hook, void (Componen
             removed = true;
             continue;
         }
-        if (component->destroying_ || !Runs(*component))
-            continue;
+        if (component->destroying_ || !Runs(*component)) continue;
         (component->*call)();
         if (component->hooksUnused_ & hook) {
             list[i] = nullptr;
             removed = true;
         }
     }
-    if (removed)
-        std::erase(list, nullptr);
+    if (removed) std::erase(list, nullptr);
 }
 
 void Scene::RunFixedSteps() {
@@ -231,8 +216,7 @@ void Scene::RunFixedSteps() {
 }
 
 void Scene::Step(float deltaTime) {
-    if (!activated_)
-        Activate();
+    if (!activated_) Activate();
     ++clock_.frameCount;
     clock_.unscaledDeltaTime = deltaTime;
     clock_.deltaTime = std::min(deltaTime, clock_.maximumDeltaTime) * clock_.timeScale;
@@ -263,12 +247,10 @@ void Scene::Step(float deltaTime) {
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& action) {
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject& object = *objects_[i];
-        if (!object.activeInHierarchy() || object.destroying_)
-            continue;
+        if (!object.activeInHierarchy() || object.destroying_) continue;
         for (size_t c = 0; c < object.components_.size(); ++c) {
             Component& component = *object.components_[c];
-            if (component.started_ && Runs(component) && !component.destroying_)
-                action(component);
+            if (component.started_ && Runs(component) && !component.destroying_) action(component);
         }
     }
 }
@@ -285,10 +267,8 @@ GameObject* Scene::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (const auto& object : objects_) {
-        if (object->transform().parent() || object->name() != head)
-            continue;
-        if (slash == std::string_view::npos)
-            return object.get();
+        if (object->transform().parent() || object->name() != head) continue;
+        if (slash == std::string_view::npos) return object.get();
         if (Transform* found = object->transform().Find(path.substr(slash + 1))) {
             return &found->gameObject();
         }
@@ -303,8 +283,7 @@ void Scene::CallLater(Object& owner, float delay, std::string tag, std::function
 
 void Scene::CancelCalls(const Object& owner, std::string_view tag) {
     for (auto& call : delayedCalls_) {
-        if (call.owner.get() == &owner && (tag.empty() || call.tag == tag))
-            call.cancelled = true;
+        if (call.owner.get() == &owner && (tag.empty() || call.tag == tag)) call.cancelled = true;
     }
 }
 
@@ -318,13 +297,10 @@ void Scene::RunDelayedCalls() {
     // Indexed: a call may schedule another, which waits at least until the next frame.
     for (size_t i = 0; i < delayedCalls_.size(); ++i) {
         DelayedCall& call = delayedCalls_[i];
-        if (call.cancelled || call.frame >= clock_.frameCount)
-            continue;
-        if (clock_.time + kStepTolerance < call.time)
-            continue;
+        if (call.cancelled || call.frame >= clock_.frameCount) continue;
+        if (clock_.time + kStepTolerance < call.time) continue;
         call.cancelled = true;
-        if (!call.owner)
-            continue;
+        if (!call.owner) continue;
         auto action = std::move(call.action);
         action();
     }
@@ -343,15 +319,13 @@ void Scene::MarkDestroying(GameObject& object) {
 }
 
 void Scene::Destroy(GameObject& object) {
-    if (object.destroying_)
-        return;
+    if (object.destroying_) return;
     MarkDestroying(object);
     objectsToDestroy_.emplace_back(&object);
 }
 
 void Scene::Destroy(Component& component) {
-    if (component.destroying_)
-        return;
+    if (component.destroying_) return;
     component.destroying_ = true;
     routines_.StopAll(component);
     componentsToDestroy_.emplace_back(&component);
@@ -391,8 +365,7 @@ void Scene::DestroyQueued() {
         componentsToDestroy_.clear();
         for (auto& ref : components) {
             Component* component = ref.get();
-            if (!component)
-                continue;
+            if (!component) continue;
             GameObject& owner = component->gameObject();
             DestroyComponentNow(*component);
             std::erase_if(owner.components_, [&](auto& c) { return c.get() == component; });
@@ -401,8 +374,7 @@ void Scene::DestroyQueued() {
         objectsToDestroy_.clear();
         for (auto& ref : objects) {
             GameObject* object = ref.get();
-            if (!object)
-                continue;
+            if (!object) continue;
             DestroySubtree(*object);
             object->transform().DetachFromParent();
         }
