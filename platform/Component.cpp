@@ -25,11 +25,9 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled)
-        return;
+    if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!awoken_)
-        return;
+    if (!awoken_) return;
     if (enabled) {
         scene().EnableComponent(*this);
     } else {
@@ -38,8 +36,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    if (destroying_)
-        return {};
+    if (destroying_) return {};
     return scene().routines().Start(*this, std::move(routine));
 }
 

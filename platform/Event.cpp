@@ -7,8 +7,7 @@ void InvokeBindings(const std::vector<EventBinding>& bindings, const Value& valu
     const std::vector<EventBinding> calls = bindings;
     for (const auto& binding : calls) {
         Object* target = binding.target.get();
-        if (!target || !binding.operation)
-            continue;
+        if (!target || !binding.operation) continue;
         const Value& argument = binding.fixedArgument ? binding.argument : value;
         if (binding.operation->argument != ValueKind::None &&
             KindOf(argument) != binding.operation->argument) {

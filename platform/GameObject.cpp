@@ -14,8 +14,7 @@ void GameObject::Declare(Declaration<GameObject>& d) {
 }
 
 void GameObject::SetActive(bool active) {
-    if (activeSelf_ == active)
-        return;
+    if (activeSelf_ == active) return;
     activeSelf_ = active;
     RefreshActiveInHierarchy();
 }
@@ -29,13 +28,11 @@ void GameObject::RefreshActiveInHierarchy() {
     const bool parentActive = parent ? parent->gameObject().activeInHierarchy_ : true;
     const bool active =
         activeSelf_ && parentActive && inScene_ && scene_->isActivated() && !destroying_;
-    if (active == activeInHierarchy_)
-        return;
+    if (active == activeInHierarchy_) return;
     activeInHierarchy_ = active;
     // Indexed: a hook may add components or children; each is then handled once.
     for (size_t i = 0; i < components_.size(); ++i) {
-        if (activeInHierarchy_ != active)
-            return;  // a hook changed our state again
+        if (activeInHierarchy_ != active) return;  // a hook changed our state again
         Component& component = *components_[i];
         if (active) {
             scene_->ActivateComponent(component);
@@ -60,8 +57,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& ty
     component->type_ = &type;
     Component& attached = *component;
     components_.push_back(std::move(component));
-    if (activeInHierarchy_)
-        scene_->ActivateComponent(attached);
+    if (activeInHierarchy_) scene_->ActivateComponent(attached);
 }
 
 }  // namespace stackfort

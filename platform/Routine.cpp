@@ -108,7 +108,10 @@ void RoutineScheduler::MarkStopped(RoutineState& state) {
         state.owner = nullptr;
     }
     if (!state.finished) state.stopped = true;
-    if (state.child) MarkStopped(*state.child);
+    if (state.child) {
+        state.child->parent = nullptr;
+        MarkStopped(*state.child);
+    }
     sweepNeeded_ = true;
 }
 

@@ -111,23 +111,19 @@ void Transform::Rotate(glm::vec3 degrees) {
 
 void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
     const glm::vec3 direction = worldTarget - position();
-    if (math::Magnitude(direction) < math::kDirectionEpsilon)
-        return;
+    if (math::Magnitude(direction) < math::kDirectionEpsilon) return;
     SetRotation(math::LookRotation(direction, worldUp));
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_ || parent == this)
-        return;
-    if (parent && parent->IsChildOf(*this))
-        return;  // would make a cycle
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
     const glm::vec3 worldPosition = position();
     const glm::quat worldRotation = rotation();
     const glm::vec3 worldScale = lossyScale();
     DetachFromParent();
     parent_ = parent;
-    if (parent_)
-        parent_->children_.push_back(this);
+    if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         localScale_ = parent_ ? worldScale / parent_->lossyScale() : worldScale;
         SetRotation(worldRotation);
@@ -141,59 +137,50 @@ Transform* Transform::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (Transform* child : children_) {
-        if (child->gameObject().name() != head)
-            continue;
-        if (slash == std::string_view::npos)
-            return child;
-        if (Transform* found = child->Find(path.substr(slash + 1)))
-            return found;
+        if (child->gameObject().name() != head) continue;
+        if (slash == std::string_view::npos) return child;
+        if (Transform* found = child->Find(path.substr(slash + 1))) return found;
     }
     return nullptr;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->parent_) {
-        if (t == &ancestor)
-            return true;
+        if (t == &ancestor) return true;
     }
     return false;
 }
 
 size_t Transform::GetSiblingIndex() const {
-    if (!parent_)
-        return 0;
+    if (!parent_) return 0;
     const auto& siblings = parent_->children_;
     return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) -
                                siblings.begin());
 }
 
 void Transform::SetAsLastSibling() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     siblings.push_back(this);
 }
 
 void Transform::MarkWorldDirty() {
-    if (worldDirty_)
-        return;  // descendants are already dirty: they were marked with us
+    if (worldDirty_) return;  // descendants are already dirty: they were marked with us
     worldDirty_ = true;
     for (Transform* child : children_)
         child->MarkWorldDirty();
 }
 
 void Transform::DetachFromParent() {
-    if (!parent_)
-        return;
+    if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_ = nullptr;
 }
 
 void Transform::UpdateWorld() const {
-    if (!worldDirty_)
-        return;
+    if (!worldDirty_) return;
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
                       glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
     if (parent_) {

@@ -35,16 +35,14 @@ std::unique_ptr<Component> TypeInfo::Create() const {
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const auto& field : fields_) {
-        if (field.name == name)
-            return &field;
+        if (field.name == name) return &field;
     }
     return nullptr;
 }
 
 const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     for (const auto& operation : operations_) {
-        if (operation.name == name)
-            return &operation;
+        if (operation.name == name) return &operation;
     }
     return nullptr;
 }
@@ -55,8 +53,7 @@ void TypeInfo::ReadFields(void* owner, const Json& object, FieldReader& reader) 
         return;
     }
     for (const auto& [key, value] : object.items()) {
-        if (key == "type")
-            continue;
+        if (key == "type") continue;
         const FieldInfo* field = FindField(key);
         reader.PushPath(key);
         if (field) {
@@ -137,24 +134,19 @@ bool ReadNumbers(float (&out)[N], const Json& value, FieldReader& reader, int mi
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 bool ReadHexColour(glm::vec4& field, const std::string& text) {
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
-        return false;
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
     float channels[4] = {0, 0, 0, 1};
     for (size_t i = 1, c = 0; i < text.size(); i += 2, ++c) {
         const int high = HexDigit(text[i]);
         const int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
+        if (high < 0 || low < 0) return false;
         channels[c] = static_cast<float>(high * 16 + low) / 255.0f;
     }
     field = {channels[0], channels[1], channels[2], channels[3]};
@@ -165,14 +157,12 @@ bool ReadHexColour(glm::vec4& field, const std::string& text) {
 
 void FieldCodec<glm::vec2>::Read(glm::vec2& field, const Json& value, FieldReader& reader) {
     float n[2];
-    if (ReadNumbers(n, value, reader))
-        field = {n[0], n[1]};
+    if (ReadNumbers(n, value, reader)) field = {n[0], n[1]};
 }
 
 void FieldCodec<glm::vec3>::Read(glm::vec3& field, const Json& value, FieldReader& reader) {
     float n[3];
-    if (ReadNumbers(n, value, reader))
-        field = {n[0], n[1], n[2]};
+    if (ReadNumbers(n, value, reader)) field = {n[0], n[1], n[2]};
 }
 
 void FieldCodec<glm::vec4>::Read(glm::vec4& field, const Json& value, FieldReader& reader) {
@@ -183,8 +173,7 @@ void FieldCodec<glm::vec4>::Read(glm::vec4& field, const Json& value, FieldReade
         return;
     }
     float n[4] = {0, 0, 0, 1};
-    if (ReadNumbers(n, value, reader, 3))
-        field = {n[0], n[1], n[2], n[3]};
+    if (ReadNumbers(n, value, reader, 3)) field = {n[0], n[1], n[2], n[3]};
 }
 
 void ReadObjectRef(Ref<GameObject>& field, const Json& value, FieldReader& reader) {
