@@ -1,1 +1,62 @@
-int main() { return 0; }
+// Stackfort's entry point: reads the command line, opens the save, loads the scene and runs it
+// headless or in a window.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "app/GameComponents.h"
+#include "app/HeadlessRunner.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/SaveStore.h"
+#include "platform/Scene.h"
+#include "platform/SceneLoader.h"
+
+namespace {
+
+std::atomic<bool> gStopRequested = false;
+
+void RequestStop(int) {
+    gStopRequested = true;
+}
+
+std::filesystem::path DefaultScene() {
+    return std::filesystem::path(STACKFORT_SCENES_DIR) / "demo.json";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace stackfort;
+    int exitCode = 0;
+    const auto options = ParseCommandLine(argc, argv, exitCode);
+    if (!options) return exitCode;
+
+    auto opened = SaveStore::Open(options->save.value_or(SaveStore::DefaultPath()));
+    if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
+    if (!opened.store) return 2;
+
+    ComponentRegistry registry;
+    RegisterComponents(registry);
+    const std::filesystem::path sceneFile = options->scene.value_or(DefaultScene());
+    Scene scene(SceneContext{opened.store.get(), options->seed, 1});
+    SceneLoader loader(registry, sceneFile.parent_path() / "templates");
+    RegisterSections(loader);
+    if (!loader.LoadFile(scene, sceneFile)) {
+        for (const auto& error : loader.errors())
+            std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %zu error(s); nothing was saved.\n", sceneFile.c_str(),
+                     loader.errors().size());
+        return 2;
+    }
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    if (!options->headless) {
+        std::printf("The windowed frontend is not built yet: running headless.\n");
+    }
+    const int status = RunHeadless(scene, *opened.store, *options, gStopRequested);
+    opened.store->CommitFrame();
+    return status;
+}

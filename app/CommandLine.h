@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stackfort {
+
+struct ScreenshotRequest {
+    std::filesystem::path file;
+    double atSeconds = 0.0;
+};
+
+struct CommandLine {
+    bool headless = false;
+    std::optional<std::filesystem::path> save;
+    std::optional<std::filesystem::path> scene;
+    std::optional<double> seconds;
+    std::optional<uint64_t> frames;
+    uint64_t seed = 1;
+    std::vector<ScreenshotRequest> screenshots;
+};
+
+// Parses argv. On a bad or help request returns nothing and sets `exitCode` (2 for bad
+// arguments, 0 for --help) after printing the message.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode);
+
+}  // namespace stackfort

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <atomic>
+
+namespace stackfort {
+
+class SaveStore;
+class Scene;
+struct CommandLine;
+
+// Steps the scene as fast as it can with frames of 1/60 s until the command line's limit or a
+// stop request; commits the save after every frame. Returns the exit status.
+int RunHeadless(Scene& scene, SaveStore& store, const CommandLine& options,
+                const std::atomic<bool>& stopRequested);
+
+}  // namespace stackfort
