@@ -104,7 +104,7 @@ private:
     std::string Place() const {
         std::string place = where_;
         for (size_t i = 0; i < path_.size(); ++i) {
-            if (i > 0 && !path_[i].starts_with("[")) place += ".";
+            if (!path_[i].starts_with("[")) place += ".";
             place += path_[i];
         }
         return place;
