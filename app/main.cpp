@@ -22,7 +22,7 @@ void RequestStop(int) {
 }
 
 std::filesystem::path DefaultScene() {
-    return std::filesystem::path(STACKFORT_SCENES_DIR) / "demo.json";
+    return std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json";
 }
 
 }  // namespace

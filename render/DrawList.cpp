@@ -1,0 +1,134 @@
+#include "render/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/Animator.h"
+#include "platform/BurstEffect.h"
+#include "platform/ClipPlayer.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/VisualRegistry.h"
+#include "render/Poses.h"
+
+namespace stackfort {
+namespace {
+
+constexpr int kMinCapsuleQuarters = 4;  // a sphere: height equals diameter
+constexpr int kMaxCapsuleQuarters = 32;
+
+glm::mat4 LocalMatrix(const Transform& transform) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), transform.localPosition()) *
+                  glm::mat4_cast(transform.localRotation());
+    return glm::scale(m, transform.localScale());
+}
+
+Pose OwnPose(const GameObject& object) {
+    Pose pose;
+    if (const auto* animator = object.GetComponent<Animator>()) pose = poses::Of(*animator);
+    if (const auto* player = object.GetComponent<ClipPlayer>()) pose = pose.Then(poses::Of(*player));
+    return pose;
+}
+
+int BatchSlot(const MeshKey& key, bool castShadows) {
+    return (static_cast<int>(key.shape) * 64 + key.capsuleQuarters) * 2 + (castShadows ? 1 : 0);
+}
+
+}  // namespace
+
+DrawInstance DrawList::Place(const glm::mat4& world, PrimitiveShape shape, glm::vec3 size,
+                             glm::vec4 colour, MeshKey& key) {
+    key = MeshKey{shape, 0};
+    glm::vec3 scale = size;
+    if (shape == PrimitiveShape::Plane) {
+        scale.y = 1.0f;
+    } else if (shape == PrimitiveShape::Capsule) {
+        const float diameter = std::max({size.x, size.z, 1e-4f});
+        const int quarters = static_cast<int>(std::lround(size.y / diameter * 4.0f));
+        key.capsuleQuarters = std::clamp(quarters, kMinCapsuleQuarters, kMaxCapsuleQuarters);
+        scale.y = size.y / (key.capsuleQuarters / 4.0f);
+    }
+    return {glm::scale(world, scale), colour};
+}
+
+void DrawList::Collect(Scene& scene, glm::vec3 viewer) {
+    for (DrawBatch& batch : solid_)
+        batch.instances.clear();
+    seeThrough_.clear();
+    pendingSeeThrough_.clear();
+    posed_.clear();
+    viewer_ = viewer;
+
+    const VisualRegistry& registry = scene.System<VisualRegistry>();
+    for (const MeshRenderer* mesh : registry.meshes()) {
+        MeshKey key;
+        const DrawInstance instance =
+            Place(PosedWorld(mesh->transform()), mesh->shape, mesh->size, mesh->colour, key);
+        if (mesh->colour.a < 1.0f) {
+            if (mesh->colour.a <= 0.0f) continue;
+            pendingSeeThrough_.push_back(
+                {key, false, instance, glm::distance(viewer_, glm::vec3(instance.model[3]))});
+        } else {
+            AddSolid(key, mesh->castShadows, instance);
+        }
+    }
+    for (const BurstEffect* burst : registry.bursts()) {
+        const glm::vec4 colour = burst->CurrentColour();
+        if (colour.a <= 0.0f) continue;
+        MeshKey key;
+        const DrawInstance instance = Place(PosedWorld(burst->transform()), PrimitiveShape::Sphere,
+                                            glm::vec3(2.0f * burst->CurrentRadius()), colour, key);
+        pendingSeeThrough_.push_back(
+            {key, true, instance, glm::distance(viewer_, glm::vec3(instance.model[3]))});
+    }
+    std::erase_if(solid_, [](const DrawBatch& batch) { return batch.instances.empty(); });
+    solidIndex_.clear();
+    for (size_t i = 0; i < solid_.size(); ++i)
+        solidIndex_[BatchSlot(solid_[i].mesh, solid_[i].castShadows)] = i;
+    GroupSeeThrough();
+}
+
+size_t DrawList::instanceCount() const {
+    size_t count = 0;
+    for (const auto* list : {&solid_, &seeThrough_}) {
+        for (const DrawBatch& batch : *list)
+            count += batch.instances.size();
+    }
+    return count;
+}
+
+const glm::mat4& DrawList::PosedWorld(const Transform& transform) {
+    auto found = posed_.find(&transform);
+    if (found != posed_.end()) return found->second;
+    glm::mat4 world = LocalMatrix(transform);
+    const Pose pose = OwnPose(transform.gameObject());
+    if (!pose.IsIdentity()) world = world * pose.Matrix();
+    if (const Transform* parent = transform.parent()) world = PosedWorld(*parent) * world;
+    return posed_.emplace(&transform, world).first->second;
+}
+
+void DrawList::AddSolid(const MeshKey& key, bool castShadows, const DrawInstance& instance) {
+    const int slot = BatchSlot(key, castShadows);
+    auto found = solidIndex_.find(slot);
+    if (found == solidIndex_.end()) {
+        found = solidIndex_.emplace(slot, solid_.size()).first;
+        solid_.push_back({key, castShadows, false, {}});
+    }
+    solid_[found->second].instances.push_back(instance);
+}
+
+void DrawList::GroupSeeThrough() {
+    std::stable_sort(pendingSeeThrough_.begin(), pendingSeeThrough_.end(),
+                     [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
+    for (const SeeThrough& item : pendingSeeThrough_) {
+        if (seeThrough_.empty() || seeThrough_.back().mesh != item.mesh ||
+            seeThrough_.back().glow != item.glow) {
+            seeThrough_.push_back({item.mesh, false, item.glow, {}});
+        }
+        seeThrough_.back().instances.push_back(item.instance);
+    }
+}
+
+}  // namespace stackfort

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <compare>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/MeshRenderer.h"
+
+namespace stackfort {
+
+class Scene;
+class Transform;
+
+// Which generated mesh an instance uses. Capsules come in proportions (total height over
+// diameter, in quarters) so that stretching one never squashes its round ends.
+struct MeshKey {
+    PrimitiveShape shape = PrimitiveShape::Box;
+    int capsuleQuarters = 0;
+    auto operator<=>(const MeshKey&) const = default;
+};
+
+struct DrawInstance {
+    glm::mat4 model{1.0f};
+    glm::vec4 colour{1.0f};
+};
+
+struct DrawBatch {
+    MeshKey mesh;
+    bool castShadows = true;
+    bool glow = false;  // shows its own colour more than the light's (bursts)
+    std::vector<DrawInstance> instances;
+};
+
+// What one frame draws, gathered from the scene's visible components: solid instances grouped
+// by mesh and shadow casting (to draw each group in one instanced call), and see-through ones
+// (colours with alpha below 1, bursts) ordered from far to near the viewer, grouped only where
+// neighbours share a mesh. World matrices include the procedural poses of animators and clip
+// players above each object.
+class DrawList {
+public:
+    void Collect(Scene& scene, glm::vec3 viewer);
+
+    const std::vector<DrawBatch>& solid() const { return solid_; }
+    const std::vector<DrawBatch>& seeThrough() const { return seeThrough_; }
+    size_t instanceCount() const;
+
+    // The model matrix of a primitive of `size` under an object's world matrix.
+    static DrawInstance Place(const glm::mat4& world, PrimitiveShape shape, glm::vec3 size,
+                              glm::vec4 colour, MeshKey& key);
+
+private:
+    struct SeeThrough {
+        MeshKey mesh;
+        bool glow;
+        DrawInstance instance;
+        float distance;
+    };
+
+    // The world matrix of an object with the poses of itself and its ancestors applied.
+    const glm::mat4& PosedWorld(const Transform& transform);
+    void AddSolid(const MeshKey& key, bool castShadows, const DrawInstance& instance);
+    void GroupSeeThrough();
+
+    std::vector<DrawBatch> solid_;
+    std::vector<DrawBatch> seeThrough_;
+    std::vector<SeeThrough> pendingSeeThrough_;
+    glm::vec3 viewer_{0.0f};
+    // Per frame: posed world matrices by transform, and batch index by key.
+    std::unordered_map<const Transform*, glm::mat4> posed_;
+    std::unordered_map<int, size_t> solidIndex_;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,168 @@
+#include "render/Meshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/geometric.hpp>
+
+namespace stackfort::meshes {
+namespace {
+
+constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
+
+uint32_t AddVertex(MeshData& mesh, glm::vec3 position, glm::vec3 normal) {
+    mesh.vertices.push_back({position, glm::normalize(normal)});
+    return static_cast<uint32_t>(mesh.vertices.size() - 1);
+}
+
+void AddTriangle(MeshData& mesh, uint32_t a, uint32_t b, uint32_t c) {
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+}
+
+// A flat quad from four corners listed counter-clockwise seen from its front.
+void AddQuad(MeshData& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+    const glm::vec3 normal = glm::cross(b - a, c - a);
+    const uint32_t first = AddVertex(mesh, a, normal);
+    AddVertex(mesh, b, normal);
+    AddVertex(mesh, c, normal);
+    AddVertex(mesh, d, normal);
+    AddTriangle(mesh, first, first + 1, first + 2);
+    AddTriangle(mesh, first, first + 2, first + 3);
+}
+
+glm::vec3 Ring(int segment, int segments, float radius, float y) {
+    const float angle = kTau * static_cast<float>(segment % segments) / segments;
+    return {radius * std::cos(angle), y, radius * std::sin(angle)};
+}
+
+// A flat disc at height y facing up (+1) or down (-1).
+void AddDisc(MeshData& mesh, int segments, float radius, float y, float facing) {
+    const glm::vec3 normal{0.0f, facing, 0.0f};
+    const uint32_t centre = AddVertex(mesh, {0.0f, y, 0.0f}, normal);
+    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+    for (int i = 0; i < segments; ++i)
+        AddVertex(mesh, Ring(i, segments, radius, y), normal);
+    for (int i = 0; i < segments; ++i) {
+        const uint32_t a = first + i, b = first + (i + 1) % segments;
+        // The ring runs from +X towards +Z, which is clockwise seen from above.
+        if (facing > 0)
+            AddTriangle(mesh, centre, b, a);
+        else
+            AddTriangle(mesh, centre, a, b);
+    }
+}
+
+// Rows of a surface of revolution about Y, joined into triangles. Each row is (radius, y,
+// normal radius, normal y); the normal's sideways part points away from the axis.
+struct Profile {
+    float radius, y, normalRadius, normalY;
+};
+
+void AddRevolution(MeshData& mesh, const std::vector<Profile>& rows, int segments) {
+    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+    for (const Profile& row : rows) {
+        for (int i = 0; i <= segments; ++i) {
+            const glm::vec3 around = Ring(i, segments, 1.0f, 0.0f);
+            AddVertex(mesh, {around.x * row.radius, row.y, around.z * row.radius},
+                      {around.x * row.normalRadius, row.normalY, around.z * row.normalRadius});
+        }
+    }
+    const uint32_t stride = segments + 1;
+    for (uint32_t r = 0; r + 1 < rows.size(); ++r) {
+        for (int i = 0; i < segments; ++i) {
+            const uint32_t a = first + r * stride + i, b = a + 1;
+            const uint32_t c = a + stride, d = b + stride;
+            // Rows go from bottom to top; seen from outside, +i runs right to left. At a pole
+            // one of the two triangles has no area and is left out.
+            if (rows[r].radius > 0.0f) AddTriangle(mesh, a, c, b);
+            if (rows[r + 1].radius > 0.0f) AddTriangle(mesh, b, c, d);
+        }
+    }
+}
+
+// Rows of a half sphere of the given radius centred at centreY, from its pole to its equator.
+std::vector<Profile> HemisphereRows(float radius, float centreY, int rings, bool top) {
+    std::vector<Profile> rows;
+    for (int j = 0; j <= rings; ++j) {
+        const float polar = 0.5f * std::numbers::pi_v<float> * j / rings;  // 0 at the pole
+        const float sideways = std::sin(polar), up = std::cos(polar) * (top ? 1.0f : -1.0f);
+        rows.push_back({radius * sideways, centreY + radius * up, sideways, up});
+    }
+    if (top) std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+MeshData Box() {
+    MeshData mesh;
+    const float h = 0.5f;
+    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});          // +X
+    AddQuad(mesh, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});      // -X
+    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});          // +Y
+    AddQuad(mesh, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});      // -Y
+    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});          // +Z
+    AddQuad(mesh, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});      // -Z
+    return mesh;
+}
+
+MeshData Cylinder(int segments) {
+    MeshData mesh;
+    AddRevolution(mesh, {{0.5f, -0.5f, 1.0f, 0.0f}, {0.5f, 0.5f, 1.0f, 0.0f}}, segments);
+    AddDisc(mesh, segments, 0.5f, 0.5f, 1.0f);
+    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
+    return mesh;
+}
+
+MeshData Sphere(int segments, int rings) {
+    MeshData mesh;
+    std::vector<Profile> rows = HemisphereRows(0.5f, 0.0f, rings / 2 + rings % 2, false);
+    std::vector<Profile> upper = HemisphereRows(0.5f, 0.0f, rings / 2 + rings % 2, true);
+    rows.insert(rows.end(), upper.begin() + 1, upper.end());
+    AddRevolution(mesh, rows, segments);
+    return mesh;
+}
+
+MeshData Capsule(float height, int segments, int rings) {
+    MeshData mesh;
+    const float radius = 0.5f;
+    const float centre = std::max(height * 0.5f - radius, 0.0f);
+    const int half = std::max(rings / 2, 1);
+    std::vector<Profile> rows = HemisphereRows(radius, -centre, half, false);
+    std::vector<Profile> upper = HemisphereRows(radius, centre, half, true);
+    rows.insert(rows.end(), upper.begin(), upper.end());
+    AddRevolution(mesh, rows, segments);
+    return mesh;
+}
+
+MeshData Cone(int segments) {
+    MeshData mesh;
+    // The side's normal leans up by the slope: radius 0.5 over height 1.
+    const float slopeY = 0.5f, slopeR = 1.0f;
+    const float length = std::sqrt(slopeY * slopeY + slopeR * slopeR);
+    for (int i = 0; i < segments; ++i) {
+        // Each side triangle has its own apex vertex so the apex normal follows its face.
+        const float middle = (i + 0.5f) / segments * kTau;
+        const glm::vec3 apexNormal{std::cos(middle) * slopeR, slopeY, std::sin(middle) * slopeR};
+        const glm::vec3 a = Ring(i, segments, 0.5f, -0.5f), b = Ring(i + 1, segments, 0.5f, -0.5f);
+        const glm::vec3 na{a.x * 2.0f * slopeR, slopeY, a.z * 2.0f * slopeR};
+        const glm::vec3 nb{b.x * 2.0f * slopeR, slopeY, b.z * 2.0f * slopeR};
+        AddVertex(mesh, a, na / length);
+        AddVertex(mesh, b, nb / length);
+        AddVertex(mesh, {0.0f, 0.5f, 0.0f}, apexNormal);
+        const uint32_t base = static_cast<uint32_t>(mesh.vertices.size()) - 3;
+        AddTriangle(mesh, base, base + 2, base + 1);
+    }
+    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
+    return mesh;
+}
+
+MeshData Plane() {
+    MeshData mesh;
+    const float h = 0.5f;
+    AddQuad(mesh, {-h, 0.0f, -h}, {-h, 0.0f, h}, {h, 0.0f, h}, {h, 0.0f, -h});
+    return mesh;
+}
+
+}  // namespace stackfort::meshes

@@ -1,0 +1,312 @@
+#include "render/Renderer.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/Camera.h"
+#include "platform/Light.h"
+#include "platform/Scene.h"
+#include "platform/VisualRegistry.h"
+#include "render/Meshes.h"
+#include "render/Shaders.h"
+#include "render/ShadowMap.h"
+
+namespace stackfort {
+namespace {
+
+constexpr int kShadowMapSize = 2048;
+constexpr int kRoundSegments = 24;
+constexpr int kSphereRings = 16;
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+glm::vec3 ToLinear(glm::vec4 colour) {
+    return glm::pow(glm::vec3(colour), glm::vec3(2.2f));
+}
+
+// One generated primitive in GPU buffers.
+struct GpuMesh {
+    GLuint vertexArray = 0;
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    GLsizei indexCount = 0;
+};
+
+GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
+    GpuMesh gpu;
+    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glGenVertexArrays(1, &gpu.vertexArray);
+    glBindVertexArray(gpu.vertexArray);
+    glGenBuffers(1, &gpu.vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glGenBuffers(1, &gpu.indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint attribute = 2; attribute <= 6; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
+    glBindVertexArray(0);
+    return gpu;
+}
+
+MeshData Generate(const MeshKey& key) {
+    switch (key.shape) {
+        case PrimitiveShape::Box: return meshes::Box();
+        case PrimitiveShape::Cylinder: return meshes::Cylinder(kRoundSegments);
+        case PrimitiveShape::Sphere: return meshes::Sphere(kRoundSegments, kSphereRings);
+        case PrimitiveShape::Capsule:
+            return meshes::Capsule(key.capsuleQuarters / 4.0f, kRoundSegments, kSphereRings);
+        case PrimitiveShape::Cone: return meshes::Cone(kRoundSegments);
+        case PrimitiveShape::Plane: return meshes::Plane();
+    }
+    return meshes::Box();
+}
+
+// Points the instanced inputs of the bound vertex array at `first` in the instance buffer.
+void PointInstances(size_t first) {
+    const size_t base = first * sizeof(DrawInstance);
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                              reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
+    }
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                          reinterpret_cast<void*>(base + offsetof(DrawInstance, colour)));
+}
+
+// The sun and sky the frame uses: the scene's light, or a default light's values without one.
+struct Lighting {
+    glm::vec4 colour, ambientSky, ambientGround, skyZenith, skyHorizon;
+    float intensity, shadowStrength, shadowDistance;
+    glm::vec3 direction;
+};
+
+Lighting LightingOf(Scene& scene) {
+    static const Light kDefaults;
+    const Light* light = scene.System<VisualRegistry>().light();
+    const Light& from = light ? *light : kDefaults;
+    return {from.colour,
+            from.ambientSky,
+            from.ambientGround,
+            from.skyZenith,
+            from.skyHorizon,
+            from.intensity,
+            from.shadowStrength,
+            from.shadowDistance,
+            light ? light->transform().forward() : glm::normalize(glm::vec3(0.35f, -0.8f, 0.45f))};
+}
+
+struct View {
+    glm::mat4 viewProjection{1.0f};
+    glm::vec3 position{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+};
+
+View ViewOf(const Camera* camera, int width, int height) {
+    View view;
+    if (camera) {
+        view.viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+        view.position = camera->transform().position();
+        view.forward = camera->transform().forward();
+        return view;
+    }
+    // Without a camera: the origin from above and behind, with the camera's conventions.
+    view.position = {0.0f, 16.0f, -14.0f};
+    view.forward = glm::normalize(-view.position);
+    const float aspect = static_cast<float>(width) / std::max(height, 1);
+    view.viewProjection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 500.0f) *
+                          glm::lookAtLH(view.position, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+    return view;
+}
+
+// Where the middle of the view meets the ground, or a point ahead when looking up.
+glm::vec3 FocusOf(const View& view) {
+    if (view.forward.y < -0.05f) {
+        const float distance = std::min(-view.position.y / view.forward.y, 200.0f);
+        if (distance > 0.0f) return view.position + view.forward * distance;
+    }
+    return view.position + view.forward * 20.0f;
+}
+
+}  // namespace
+
+struct Renderer::Gpu {
+    ShaderProgram scene, depth, sky;
+    ShadowMap shadowMap;
+    GLuint instanceBuffer = 0;
+    GLuint emptyVertexArray = 0;
+    std::map<MeshKey, GpuMesh> meshes;
+    std::vector<DrawInstance> staging;
+
+    ~Gpu() {
+        for (auto& [key, mesh] : meshes) {
+            glDeleteVertexArrays(1, &mesh.vertexArray);
+            glDeleteBuffers(1, &mesh.vertices);
+            glDeleteBuffers(1, &mesh.indices);
+        }
+        glDeleteBuffers(1, &instanceBuffer);
+        glDeleteVertexArrays(1, &emptyVertexArray);
+    }
+
+    const GpuMesh& MeshFor(const MeshKey& key) {
+        auto found = meshes.find(key);
+        if (found == meshes.end()) found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
+        return found->second;
+    }
+};
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+bool Renderer::Initialise(std::string& error) {
+    gpu_ = std::make_unique<Gpu>();
+    if (!gpu_->scene.Build(shaders::kSceneVertex, shaders::kSceneFragment, error) ||
+        !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+        !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !gpu_->shadowMap.Create(kShadowMapSize, error)) {
+        gpu_.reset();
+        return false;
+    }
+    glGenBuffers(1, &gpu_->instanceBuffer);
+    glGenVertexArrays(1, &gpu_->emptyVertexArray);
+    return true;
+}
+
+void Renderer::Render(Scene& scene, const Camera* camera, int width, int height) {
+    Gpu& gpu = *gpu_;
+    timings_ = {};
+    auto start = Clock::now();
+    const View view = ViewOf(camera, width, height);
+    const Lighting lighting = LightingOf(scene);
+    drawList_.Collect(scene, view.position);
+    timings_.instances = drawList_.instanceCount();
+
+    // Every instance of the frame goes up in one buffer; batches point into it.
+    gpu.staging.clear();
+    std::vector<size_t> solidFirst, seeThroughFirst;
+    for (const auto& batch : drawList_.solid()) {
+        solidFirst.push_back(gpu.staging.size());
+        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
+    }
+    for (const auto& batch : drawList_.seeThrough()) {
+        seeThroughFirst.push_back(gpu.staging.size());
+        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
+                 gpu.staging.data(), GL_STREAM_DRAW);
+    if (measuring_) glFinish();
+    timings_.collectMs = MillisecondsSince(start);
+
+    auto draw = [&](const DrawBatch& batch, size_t first) {
+        const GpuMesh& mesh = gpu.MeshFor(batch.mesh);
+        glBindVertexArray(mesh.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
+        PointInstances(first);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(batch.instances.size()));
+        ++timings_.drawCalls;
+    };
+
+    // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
+    start = Clock::now();
+    const glm::mat4 lightViewProjection =
+        ShadowMap::Fit(FocusOf(view), lighting.direction, lighting.shadowDistance,
+                       gpu.shadowMap.size());
+    gpu.shadowMap.BeginPass();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_FRONT);
+    gpu.depth.Use();
+    glUniformMatrix4fv(gpu.depth.Uniform("uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    for (size_t i = 0; i < drawList_.solid().size(); ++i) {
+        if (drawList_.solid()[i].castShadows) draw(drawList_.solid()[i], solidFirst[i]);
+    }
+    gpu.shadowMap.EndPass();
+    if (measuring_) glFinish();
+    timings_.shadowMs = MillisecondsSince(start);
+
+    start = Clock::now();
+    glViewport(0, 0, width, height);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    gpu.sky.Use();
+    glUniform3fv(gpu.sky.Uniform("uZenith"), 1, glm::value_ptr(glm::vec3(lighting.skyZenith)));
+    glUniform3fv(gpu.sky.Uniform("uHorizon"), 1, glm::value_ptr(glm::vec3(lighting.skyHorizon)));
+    glBindVertexArray(gpu.emptyVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    // The camera's view is left-handed, so outward faces arrive clockwise.
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    const ShaderProgram& program = gpu.scene;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    glUniform3fv(program.Uniform("uToLight"), 1, glm::value_ptr(-lighting.direction));
+    glUniform3fv(program.Uniform("uLightColour"), 1,
+                 glm::value_ptr(ToLinear(lighting.colour) * lighting.intensity));
+    glUniform3fv(program.Uniform("uAmbientSky"), 1, glm::value_ptr(ToLinear(lighting.ambientSky)));
+    glUniform3fv(program.Uniform("uAmbientGround"), 1,
+                 glm::value_ptr(ToLinear(lighting.ambientGround)));
+    glUniform3fv(program.Uniform("uFogColour"), 1, glm::value_ptr(ToLinear(lighting.skyHorizon)));
+    glUniform2f(program.Uniform("uFogRange"), 60.0f, 180.0f);
+    glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.position));
+    glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
+    glUniform1f(program.Uniform("uGlow"), 0.0f);
+    glUniform2f(program.Uniform("uShadowTexel"), 1.0f / gpu.shadowMap.size(),
+                1.0f / gpu.shadowMap.size());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu.shadowMap.texture());
+    glUniform1i(program.Uniform("uShadowMap"), 0);
+    for (size_t i = 0; i < drawList_.solid().size(); ++i)
+        draw(drawList_.solid()[i], solidFirst[i]);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
+        const DrawBatch& batch = drawList_.seeThrough()[i];
+        glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);
+        draw(batch, seeThroughFirst[i]);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    if (measuring_) glFinish();
+    timings_.mainMs = MillisecondsSince(start);
+}
+
+}  // namespace stackfort

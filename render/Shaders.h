@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace stackfort {
+
+// A linked GLSL program. Needs a current OpenGL 3.3 context from Build to destruction.
+class ShaderProgram {
+public:
+    ShaderProgram() = default;
+    ~ShaderProgram();
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+    // False with the compiler's or linker's log in `error`.
+    bool Build(const char* vertexSource, const char* fragmentSource, std::string& error);
+    void Use() const;
+    // -1 for a uniform the program does not use.
+    int Uniform(const char* name) const;
+    unsigned id() const { return program_; }
+
+private:
+    unsigned program_ = 0;
+};
+
+// The renderer's shader sources. Instanced vertex inputs: 0 position, 1 normal, 2-5 the model
+// matrix's columns, 6 colour.
+namespace shaders {
+
+extern const char* const kSceneVertex;
+extern const char* const kSceneFragment;
+extern const char* const kDepthVertex;
+extern const char* const kDepthFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+
+}  // namespace shaders
+}  // namespace stackfort

@@ -1,0 +1,341 @@
+#include "render/UiRenderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+
+#include <imgui.h>
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Scene.h"
+#include "platform/UiImage.h"
+#include "platform/UiSystem.h"
+#include "platform/UiText.h"
+#include "render/IconAtlas.h"
+#include "render/TextLayout.h"
+
+namespace stackfort {
+namespace {
+
+// Baked label sizes in pixels; a label uses the smallest that is at least about its size.
+constexpr float kFontPixels[] = {18.0f, 36.0f, 72.0f};
+constexpr float kLineSpacing = 1.18f;
+constexpr int kRadialSegments = 64;
+
+ImVec2 ToIm(glm::vec2 v) {
+    return {v.x, v.y};
+}
+
+ImU32 ToColour(glm::vec4 c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a, 0.0f, 1.0f)));
+}
+
+float Luminance(glm::vec4 c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+// Atlas coordinates for a fraction of an icon, given with v up as fills describe it.
+glm::vec2 AtlasUv(const AtlasRegion& region, glm::vec2 fraction) {
+    return {region.uvMin.x + (region.uvMax.x - region.uvMin.x) * fraction.x,
+            region.uvMax.y + (region.uvMin.y - region.uvMax.y) * fraction.y};
+}
+
+bool IsShapeSprite(std::string_view sprite) {
+    return sprite == "rounded" || sprite == "pill" || sprite == "panel" || sprite == "circle" ||
+           sprite == "ring";
+}
+
+}  // namespace
+
+bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
+    const glm::vec4 world = canvasToWorld * glm::vec4(canvasPoint, 0.0f, 1.0f);
+    glm::vec2 pixels{world};
+    if (camera) {
+        const glm::vec3 screen = camera->WorldToScreenPoint(glm::vec3(world));
+        if (screen.z <= camera->nearClipPlane) return false;
+        pixels = glm::vec2(screen);
+    }
+    out = {pixels.x * pointsPerPixel, (screenHeight - pixels.y) * pointsPerPixel};
+    return true;
+}
+
+bool UiRenderer::AddFonts(std::string& error) {
+    if (!std::filesystem::exists(kFontFile)) {
+        error = std::string("the label font is missing: ") + kFontFile +
+                " (install fonts-dejavu-core)";
+        return false;
+    }
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    fonts_.clear();
+    for (const float pixels : kFontPixels) {
+        ImFontConfig config;
+        config.OversampleH = pixels < 30.0f ? 2 : 1;
+        config.OversampleV = 1;
+        fonts_.push_back(atlas.AddFontFromFileTTF(kFontFile, pixels, &config,
+                                                  atlas.GetGlyphRangesDefault()));
+    }
+    return true;
+}
+
+void UiRenderer::SetIcons(const IconAtlas& atlas, void* texture) {
+    atlas_ = &atlas;
+    iconTexture_ = texture;
+}
+
+void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel) {
+    list_ = &list;
+    pixelsPerPoint_ = 1.0f / pointsPerPixel;
+    UiSystem& ui = scene.System<UiSystem>();
+    const std::vector<Canvas*> canvases = ui.CanvasesInDrawOrder();
+
+    Mapping mapping;
+    mapping.screenHeight = ui.screenSize().y;
+    mapping.pointsPerPixel = pointsPerPixel;
+
+    if (camera) {
+        std::vector<std::pair<float, const Canvas*>> inWorld;
+        const glm::vec3 eye = camera->transform().position();
+        for (const Canvas* canvas : canvases) {
+            if (canvas->renderMode == CanvasRenderMode::WorldSpace)
+                inWorld.push_back({glm::distance(eye, canvas->transform().position()), canvas});
+        }
+        std::stable_sort(inWorld.begin(), inWorld.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        mapping.camera = camera;
+        for (const auto& [distance, canvas] : inWorld) {
+            mapping.canvasToWorld = canvas->CanvasToWorld();
+            DrawCanvas(*canvas, mapping);
+        }
+    }
+    mapping.camera = nullptr;
+    for (const Canvas* canvas : canvases) {
+        if (canvas->renderMode != CanvasRenderMode::ScreenSpace) continue;
+        mapping.canvasToWorld = canvas->CanvasToWorld();
+        DrawCanvas(*canvas, mapping);
+    }
+    for (const OverlayDraw& draw : ui.overlay().draws())
+        DrawOverlay(draw, pointsPerPixel);
+}
+
+void UiRenderer::DrawCanvas(const Canvas& canvas, const Mapping& mapping) {
+    for (const UiGraphic* graphic : canvas.GraphicsInDrawOrder()) {
+        if (const auto* image = dynamic_cast<const UiImage*>(graphic))
+            DrawImage(*image, mapping);
+        else if (const auto* text = dynamic_cast<const UiText*>(graphic))
+            DrawText(*text, mapping);
+    }
+}
+
+bool UiRenderer::Place(const UiRect& rect, const Mapping& mapping, Placement& out) const {
+    const glm::vec2 corners[4] = {rect.min,
+                                  {rect.max().x, rect.min.y},
+                                  rect.max(),
+                                  {rect.min.x, rect.max().y}};
+    for (int i = 0; i < 4; ++i) {
+        if (!mapping.Map(corners[i], out.corners[i])) return false;
+    }
+    out.min = glm::min(glm::min(out.corners[0], out.corners[1]),
+                       glm::min(out.corners[2], out.corners[3]));
+    out.max = glm::max(glm::max(out.corners[0], out.corners[1]),
+                       glm::max(out.corners[2], out.corners[3]));
+    if (rect.size.x > 0.0f)
+        out.unitScale = glm::distance(out.corners[0], out.corners[1]) / rect.size.x;
+    else if (rect.size.y > 0.0f)
+        out.unitScale = glm::distance(out.corners[0], out.corners[3]) / rect.size.y;
+    else
+        out.unitScale = glm::distance(glm::vec2(0.0f), glm::vec2(mapping.canvasToWorld[0]));
+    return true;
+}
+
+void UiRenderer::DrawImage(const UiImage& image, const Mapping& mapping) {
+    const glm::vec4 colour = image.DrawColour();
+    if (colour.a <= 0.0f || image.VisibleFraction() <= 0.0f) return;
+    const UiRect whole = image.CanvasRect();
+    Placement all, shown;
+    if (!Place(whole, mapping, all) || !Place(image.FilledPart(whole), mapping, shown)) return;
+
+    const AtlasRegion* icon = atlas_ && !image.sprite.empty() ? atlas_->Find(image.sprite) : nullptr;
+    const bool radial = image.type == ImageType::Filled && image.fillMethod == FillMethod::Radial360;
+    if (radial && image.fillAmount() < 1.0f) {
+        if (icon) {
+            DrawRadial(all, image.fillAmount(), colour, iconTexture_, AtlasUv(*icon, {0, 1}),
+                       AtlasUv(*icon, {1, 0}));
+        } else {
+            const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+            DrawRadial(all, image.fillAmount(), colour, ImGui::GetIO().Fonts->TexID,
+                       {white.x, white.y}, {white.x, white.y});
+        }
+        return;
+    }
+    if (icon) {
+        const glm::vec4 uv = image.FilledUv();
+        list_->AddImageQuad(iconTexture_, ToIm(shown.corners[0]), ToIm(shown.corners[1]),
+                            ToIm(shown.corners[2]), ToIm(shown.corners[3]),
+                            ToIm(AtlasUv(*icon, {uv.x, uv.y})), ToIm(AtlasUv(*icon, {uv.z, uv.y})),
+                            ToIm(AtlasUv(*icon, {uv.z, uv.w})), ToIm(AtlasUv(*icon, {uv.x, uv.w})),
+                            ToColour(colour));
+        return;
+    }
+    if (!image.sprite.empty() && !IsShapeSprite(image.sprite)) ReportUnknownSprite(image.sprite);
+    DrawShape(image.sprite, all, shown, colour);
+}
+
+void UiRenderer::DrawShape(std::string_view sprite, const Placement& whole, const Placement& shown,
+                           glm::vec4 colour) {
+    if (!IsShapeSprite(sprite)) {
+        list_->AddQuadFilled(ToIm(shown.corners[0]), ToIm(shown.corners[1]), ToIm(shown.corners[2]),
+                             ToIm(shown.corners[3]), ToColour(colour));
+        return;
+    }
+    const glm::vec2 size = whole.max - whole.min;
+    const float shortest = std::min(size.x, size.y);
+    // A partly filled shape is the whole shape cut at the fill's edge.
+    list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
+    if (sprite == "circle" || sprite == "ring") {
+        const glm::vec2 centre = (whole.min + whole.max) * 0.5f;
+        const float radius = shortest * 0.5f;
+        if (sprite == "circle")
+            list_->AddCircleFilled(ToIm(centre), radius, ToColour(colour));
+        else
+            list_->AddCircle(ToIm(centre), radius * 0.92f, ToColour(colour), 0, radius * 0.14f);
+    } else {
+        float rounding = shortest * 0.5f;
+        if (sprite == "rounded") rounding = std::min(rounding, 18.0f * whole.unitScale);
+        if (sprite == "panel") {
+            rounding = std::min(rounding, 32.0f * whole.unitScale);
+            const glm::vec2 drop{0.0f, 10.0f * whole.unitScale};
+            list_->PopClipRect();
+            list_->PushClipRect(ToIm(shown.min), ToIm(shown.max + drop * 2.0f), true);
+            list_->AddRectFilled(ToIm(whole.min + drop), ToIm(whole.max + drop),
+                                 ToColour({0.05f, 0.04f, 0.12f, 0.25f * colour.a}), rounding);
+        }
+        list_->AddRectFilled(ToIm(whole.min), ToIm(whole.max), ToColour(colour), rounding);
+    }
+    list_->PopClipRect();
+}
+
+// A pie clockwise from the top, reaching the rectangle's edges.
+void UiRenderer::DrawRadial(const Placement& whole, float amount, glm::vec4 colour, void* texture,
+                            glm::vec2 uvMin, glm::vec2 uvMax) {
+    const glm::vec2 centre = (whole.min + whole.max) * 0.5f;
+    const glm::vec2 half = glm::max((whole.max - whole.min) * 0.5f, glm::vec2(1e-3f));
+    const int segments = std::max(2, static_cast<int>(std::ceil(amount * kRadialSegments)));
+    const ImU32 col = ToColour(colour);
+    auto uvAt = [&](glm::vec2 p) {
+        const glm::vec2 f = (p - whole.min) / (half * 2.0f);
+        return uvMin + (uvMax - uvMin) * f;
+    };
+    list_->PushTextureID(texture);
+    list_->PrimReserve(segments * 3, segments + 2);
+    const auto first = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    list_->PrimWriteVtx(ToIm(centre), ToIm(uvAt(centre)), col);
+    for (int i = 0; i <= segments; ++i) {
+        const float angle = 2.0f * std::numbers::pi_v<float> * amount * i / segments;
+        const glm::vec2 direction{std::sin(angle), -std::cos(angle)};
+        const float reach =
+            1.0f / std::max(std::abs(direction.x) / half.x, std::abs(direction.y) / half.y);
+        const glm::vec2 p = centre + direction * reach;
+        list_->PrimWriteVtx(ToIm(p), ToIm(uvAt(p)), col);
+    }
+    for (int i = 0; i < segments; ++i) {
+        list_->PrimWriteIdx(first);
+        list_->PrimWriteIdx(static_cast<ImDrawIdx>(first + 1 + i));
+        list_->PrimWriteIdx(static_cast<ImDrawIdx>(first + 2 + i));
+    }
+    list_->PopTextureID();
+}
+
+void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
+    const glm::vec4 colour = text.DrawColour();
+    if (colour.a <= 0.0f || text.text().empty()) return;
+    Placement box;
+    if (!Place(text.CanvasRect(), mapping, box)) return;
+    const float size = text.fontSize * box.unitScale;
+    if (size < 2.0f) return;
+    ImFont* font = FontFor(size);
+    if (!font) return;
+
+    const auto measure = [&](std::string_view s) {
+        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+    };
+    const std::vector<TextLine> lines =
+        TextLayout::Lay(text.runs(), size, box.max.x - box.min.x, measure);
+    const float lineHeight = size * kLineSpacing;
+    const float height = lineHeight * lines.size();
+    const int alignment = static_cast<int>(text.alignment);
+    const int column = alignment % 3, row = alignment / 3;  // left/centre/right, top/middle/bottom
+    float y = row == 0 ? box.min.y : row == 1 ? (box.min.y + box.max.y - height) * 0.5f : box.max.y - height;
+
+    const bool shadowed = Luminance(colour) > 0.5f;
+    const ImU32 main = ToColour(colour);
+    const ImU32 shadow = ToColour({0.05f, 0.05f, 0.1f, 0.4f * colour.a});
+    const ImVec2 shadowOffset{0.0f, std::max(1.0f, size * 0.06f)};
+    for (const TextLine& line : lines) {
+        const float x = column == 0   ? box.min.x
+                        : column == 1 ? (box.min.x + box.max.x - line.width) * 0.5f
+                                      : box.max.x - line.width;
+        const float top = y + (lineHeight - size) * 0.5f;
+        for (const PlacedPiece& piece : line.pieces) {
+            const ImVec2 at{x + piece.x, top};
+            if (piece.kind == TextRun::Kind::Text) {
+                const char* begin = piece.text.data();
+                const char* end = begin + piece.text.size();
+                if (shadowed)
+                    list_->AddText(font, size, {at.x + shadowOffset.x, at.y + shadowOffset.y},
+                                   shadow, begin, end);
+                list_->AddText(font, size, at, main, begin, end);
+                continue;
+            }
+            const std::string_view name = IconAtlas::InlineSpriteName(piece.sprite);
+            const AtlasRegion* icon = atlas_ && !name.empty() ? atlas_->Find(name) : nullptr;
+            if (!icon) continue;
+            list_->AddImage(iconTexture_, at, {at.x + size, at.y + size}, ToIm(icon->uvMin),
+                            ToIm(icon->uvMax), ToColour({1.0f, 1.0f, 1.0f, colour.a}));
+        }
+        y += lineHeight;
+    }
+}
+
+void UiRenderer::DrawOverlay(const OverlayDraw& draw, float pointsPerPixel) {
+    const glm::vec2 corners[4] = {draw.rect.min,
+                                  {draw.rect.max().x, draw.rect.min.y},
+                                  draw.rect.max(),
+                                  {draw.rect.min.x, draw.rect.max().y}};
+    ImVec2 points[4];
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec4 p = draw.matrix * glm::vec4(corners[i], 0.0f, 1.0f);
+        points[i] = {p.x * pointsPerPixel, p.y * pointsPerPixel};
+    }
+    const AtlasRegion* icon = atlas_ && !draw.texture.empty() ? atlas_->Find(draw.texture) : nullptr;
+    if (!icon) {
+        if (!draw.texture.empty()) ReportUnknownSprite(draw.texture);
+        list_->AddQuadFilled(points[0], points[1], points[2], points[3], ToColour(draw.colour));
+        return;
+    }
+    // Overlay rectangles are Y down: their min corner is the icon's top left.
+    list_->AddImageQuad(iconTexture_, points[0], points[1], points[2], points[3],
+                        ToIm(icon->uvMin), {icon->uvMax.x, icon->uvMin.y}, ToIm(icon->uvMax),
+                        {icon->uvMin.x, icon->uvMax.y}, ToColour(draw.colour));
+}
+
+ImFont* UiRenderer::FontFor(float points) const {
+    if (fonts_.empty()) return nullptr;
+    const float pixels = points * pixelsPerPoint_;
+    for (ImFont* font : fonts_) {
+        if (font->FontSize >= pixels * 0.9f) return font;
+    }
+    return fonts_.back();
+}
+
+void UiRenderer::ReportUnknownSprite(std::string_view name) {
+    if (reported_.contains(name)) return;
+    reported_.emplace(name);
+    std::fprintf(stderr, "stackfort: no sprite named \"%.*s\"; drawing a plain rectangle\n",
+                 static_cast<int>(name.size()), name.data());
+}
+
+}  // namespace stackfort

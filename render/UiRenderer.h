@@ -1,0 +1,87 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/UiRect.h"
+
+struct ImDrawList;
+struct ImFont;
+struct ImVec2;
+
+namespace stackfort {
+
+class Camera;
+class Canvas;
+class IconAtlas;
+class Scene;
+class UiGraphic;
+class UiImage;
+class UiText;
+struct OverlayDraw;
+
+// Draws a scene's user interface into an ImGui draw list: world-space canvases (health bars,
+// floating texts) from far to near, then screen-space canvases in their draw order, then the
+// overlay's textured quads on top.
+//
+// Image sprites: an icon of the IconAtlas by name; "" a plain rectangle; "rounded" and "pill"
+// rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
+// shadow; "circle" and "ring" drawn as crisp shapes. An unknown name draws a plain rectangle
+// and is reported once. Labels use DejaVu Sans Bold; "<sprite=N>" shows IconAtlas's inline
+// sprite N.
+class UiRenderer {
+public:
+    static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+    // Adds the label fonts to the current ImGui context's font atlas, before it is built.
+    bool AddFonts(std::string& error);
+    // The atlas stays owned by the caller; `texture` is its ImGui texture id.
+    void SetIcons(const IconAtlas& atlas, void* texture);
+
+    // `pointsPerPixel` converts drawable pixels to ImGui's coordinates (1 / framebuffer scale).
+    void Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel);
+
+private:
+    // Maps canvas units of one canvas to ImGui points (origin top left, Y down).
+    struct Mapping {
+        glm::mat4 canvasToWorld{1.0f};
+        const Camera* camera = nullptr;  // world-space canvases project through it
+        float screenHeight = 0.0f;
+        float pointsPerPixel = 1.0f;
+        bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
+    };
+    // A graphic's rectangle in points: its four corners (lower left first, counter-clockwise
+    // on screen) and their bounds, with the points one canvas unit spans.
+    struct Placement {
+        glm::vec2 corners[4];
+        glm::vec2 min, max;
+        float unitScale = 1.0f;
+    };
+
+    void DrawCanvas(const Canvas& canvas, const Mapping& mapping);
+    bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
+    void DrawImage(const UiImage& image, const Mapping& mapping);
+    void DrawShape(std::string_view sprite, const Placement& whole, const Placement& shown,
+                   glm::vec4 colour);
+    void DrawRadial(const Placement& whole, float amount, glm::vec4 colour, void* texture,
+                    glm::vec2 uvMin, glm::vec2 uvMax);
+    void DrawText(const UiText& text, const Mapping& mapping);
+    void DrawOverlay(const OverlayDraw& draw, float pointsPerPixel);
+    ImFont* FontFor(float points) const;
+    void ReportUnknownSprite(std::string_view name);
+
+    ImDrawList* list_ = nullptr;
+    std::vector<ImFont*> fonts_;  // by baked size, smallest first
+    const IconAtlas* atlas_ = nullptr;
+    void* iconTexture_ = nullptr;
+    float pixelsPerPoint_ = 1.0f;
+    std::set<std::string, std::less<>> reported_;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,342 @@
+#include "render/WindowFrontend.h"
+
+// Sections: display check and window set-up; events; one frame (step, draw, screenshots,
+// present, pacing).
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include "platform/AudioSystem.h"
+#include "platform/Camera.h"
+#include "platform/InputState.h"
+#include "platform/Scene.h"
+#include "platform/UiSystem.h"
+#include "render/AudioOutput.h"
+#include "render/DebugInspector.h"
+#include "render/IconAtlas.h"
+#include "render/Input.h"
+#include "render/PngCodec.h"
+#include "render/Renderer.h"
+#include "render/UiRenderer.h"
+
+namespace stackfort {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+GLuint UploadIcons(const IconAtlas& atlas) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.image().width, atlas.image().height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, atlas.image().rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+SDL_Window* CreateWindow(const WindowOptions& options, int samples) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            options.width, options.height, flags);
+}
+
+}  // namespace
+
+struct WindowFrontend::State {
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool imguiReady = false;
+    std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+    IconAtlas icons;
+    GLuint iconTexture = 0;
+    UiRenderer ui;
+    DebugInspector inspector;
+    Input input;
+    AudioOutput audio;
+    ScreenshotSchedule screenshots{{}};
+    std::vector<SDL_GameController*> controllers;
+
+    Scene* lastScene = nullptr;
+    Clock::time_point lastFrame{};
+    double lastUiMs = 0.0;
+    bool quit = false;
+    bool minimised = false;
+    int vsync = -1;
+    int status = 0;
+
+    ~State() {
+        for (SDL_GameController* controller : controllers)
+            SDL_GameControllerClose(controller);
+        if (imguiReady) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        renderer.reset();  // its GL objects go while the context is still there
+        if (iconTexture) glDeleteTextures(1, &iconTexture);
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    void HandleEvents(Scene& scene);
+    void HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene);
+    void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
+    void FeedInput(Scene& scene);
+    void Draw(Scene& scene, int width, int height, double frameMs);
+    void TakeScreenshots(Scene& scene, int width, int height);
+    void Pace(const Scene& scene, Clock::time_point frameStart);
+};
+
+// ---- Display check and window set-up ----
+
+bool DisplayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    const bool usable = SDL_GetNumVideoDisplays() > 0 && name != "dummy" && name != "offscreen";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return usable;
+}
+
+std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& options,
+                                                     std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+        error = std::string("cannot start the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->options = options;
+    state->screenshots = ScreenshotSchedule(options.screenshots);
+    state->window = CreateWindow(options, options.multisample);
+    if (!state->window && options.multisample > 0) state->window = CreateWindow(options, 0);
+    if (!state->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    state->context = SDL_GL_CreateContext(state->window);
+    if (!state->context) {
+        error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(state->window, state->context);
+    if (!state->renderer->Initialise(error)) return nullptr;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    if (!state->inspector.AddFont(error) || !state->ui.AddFonts(error)) {
+        ImGui::DestroyContext();
+        return nullptr;
+    }
+    ImGui_ImplSDL2_InitForOpenGL(state->window, state->context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    state->imguiReady = true;
+    state->iconTexture = UploadIcons(state->icons);
+    state->ui.SetIcons(state->icons, reinterpret_cast<void*>(static_cast<intptr_t>(state->iconTexture)));
+
+    std::string audioProblem;
+    if (!state->audio.Open(audioProblem))
+        std::fprintf(stderr, "stackfort: %s; playing without sound\n", audioProblem.c_str());
+    state->lastFrame = Clock::now();
+    return std::unique_ptr<WindowFrontend>(new WindowFrontend(std::move(state)));
+}
+
+WindowFrontend::WindowFrontend(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+WindowFrontend::~WindowFrontend() = default;
+
+int WindowFrontend::status() const {
+    return state_->status;
+}
+
+// ---- Events ----
+
+void WindowFrontend::State::HandleEvents(Scene& scene) {
+    const ImGuiIO& io = ImGui::GetIO();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        switch (event.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT: HandleWindowEvent(event.window, scene); break;
+            case SDL_KEYDOWN: HandleKey(event.key, scene); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                    controllers.push_back(controller);
+                break;
+            default: break;
+        }
+        // The inspector keeps the mouse and keys it is using from the game.
+        const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEMOTION;
+        const bool keys = event.type == SDL_KEYDOWN;
+        if (inspector.visible() && ((mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard)))
+            continue;
+        input.Handle(event);
+    }
+}
+
+void WindowFrontend::State::HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.SendApplicationFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            input.ReleaseAll();
+            scene.SendApplicationFocus(false);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!minimised) scene.SendApplicationPause(true);
+            minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (minimised) scene.SendApplicationPause(false);
+            minimised = false;
+            break;
+        default: break;
+    }
+}
+
+void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& scene) {
+    if (event.repeat) return;
+    switch (event.keysym.scancode) {
+        case SDL_SCANCODE_F1: inspector.Toggle(); break;
+        case SDL_SCANCODE_F11: {
+            const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+        }
+        case SDL_SCANCODE_ESCAPE:
+            if (options.onEscape) options.onEscape(scene);
+            break;
+        default: break;
+    }
+}
+
+void WindowFrontend::State::FeedInput(Scene& scene) {
+    int windowWidth = 0, windowHeight = 0, width = 0, height = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    input.SetWindowSize({windowWidth, windowHeight}, {width, height});
+    UiSystem& ui = scene.System<UiSystem>();
+    ui.SetScreenSize({width, height});
+    for (Camera* camera : scene.FindObjectsOfType<Camera>())
+        camera->SetPixelSize(width, height);
+    for (const PointerInput& pointer : input.TakePointers())
+        ui.QueuePointer(pointer.id, pointer.position, pointer.phase);
+    scene.System<InputState>().SetKeyboardStick(input.Stick());
+}
+
+// ---- One frame ----
+
+bool WindowFrontend::RunFrame(Scene& scene) {
+    State& s = *state_;
+    const Clock::time_point frameStart = Clock::now();
+    if (&scene != s.lastScene) {
+        s.audio.SetMixer(scene.System<AudioSystem>().mixer());
+        s.lastScene = &scene;
+    }
+    s.HandleEvents(scene);
+    if (s.quit || (s.options.stopRequested && *s.options.stopRequested)) return false;
+    if (s.vsync != scene.time().vSyncCount) {
+        s.vsync = scene.time().vSyncCount;
+        SDL_GL_SetSwapInterval(s.vsync > 0 ? 1 : 0);
+    }
+    s.FeedInput(scene);
+
+    // The first frame has no past: it counts as one frame at the target rate.
+    const int rate = scene.time().targetFrameRate > 0 ? scene.time().targetFrameRate : 60;
+    const double sinceLast = scene.time().frameCount == 0
+                                 ? 1000.0 / rate
+                                 : MillisecondsBetween(s.lastFrame, frameStart);
+    s.lastFrame = frameStart;
+    scene.Step(static_cast<float>(sinceLast / 1000.0));
+
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(s.window, &width, &height);
+    s.Draw(scene, width, height, sinceLast);
+    s.TakeScreenshots(scene, width, height);
+    if (s.options.onEndOfFrame) s.options.onEndOfFrame(scene);
+    SDL_GL_SwapWindow(s.window);
+    s.Pace(scene, frameStart);
+
+    if (s.options.seconds && scene.time().time >= *s.options.seconds) return false;
+    if (s.options.frames && scene.time().frameCount >= *s.options.frames) return false;
+    return true;
+}
+
+void WindowFrontend::State::Draw(Scene& scene, int width, int height, double frameMs) {
+    const Camera* camera = scene.FindObjectOfType<Camera>();
+    renderer->SetMeasuring(inspector.visible());
+    renderer->Render(scene, camera, width, height);
+
+    const Clock::time_point uiStart = Clock::now();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    ui.Draw(*ImGui::GetBackgroundDrawList(), scene, camera, scale > 0.0f ? 1.0f / scale : 1.0f);
+    inspector.Draw(scene, renderer->timings(), lastUiMs, frameMs);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (inspector.visible()) glFinish();
+    lastUiMs = MillisecondsBetween(uiStart, Clock::now());
+}
+
+void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height) {
+    for (const auto& file : screenshots.Due(scene.time().time)) {
+        std::string error;
+        if (WritePngFile(file, CaptureFramebuffer(width, height), error)) {
+            std::printf("Screenshot %s at %.2f s\n", file.string().c_str(), scene.time().time);
+        } else {
+            std::fprintf(stderr, "stackfort: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+}
+
+// Waits out the rest of the frame's share of a second when presenting did not already.
+void WindowFrontend::State::Pace(const Scene& scene, Clock::time_point frameStart) {
+    const int rate = scene.time().targetFrameRate;
+    if (rate <= 0) return;
+    const auto frameEnd = frameStart + std::chrono::microseconds(1000000 / rate);
+    std::this_thread::sleep_until(frameEnd);
+}
+
+int RunWindowed(Scene& scene, const WindowOptions& options) {
+    std::string error;
+    auto window = WindowFrontend::Open(options, error);
+    if (!window) {
+        std::fprintf(stderr, "stackfort: %s\n", error.c_str());
+        return 1;
+    }
+    while (window->RunFrame(scene)) {
+    }
+    return window->status();
+}
+
+}  // namespace stackfort

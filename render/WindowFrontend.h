@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/Screenshot.h"
+
+namespace stackfort {
+
+class Scene;
+
+struct WindowOptions {
+    std::string title = "Stackfort";
+    int width = 540;  // window size in screen coordinates: portrait by default
+    int height = 960;
+    bool fullscreen = false;  // F11 toggles it while playing
+    int multisample = 4;      // antialiasing samples; 0 turns it off
+    std::vector<ScheduledScreenshot> screenshots;
+    std::optional<double> seconds;  // stop after this much game time
+    std::optional<uint64_t> frames;  // stop after this many frames
+    const std::atomic<bool>* stopRequested = nullptr;  // e.g. set by a signal handler
+    // After each frame (the app commits the save's writes here).
+    std::function<void(Scene&)> onEndOfFrame;
+    // Escape, the desktop's back button.
+    std::function<void(Scene&)> onEscape;
+};
+
+// True when a window can be opened (a display is there to show it).
+bool DisplayAvailable();
+
+// A window with an OpenGL 3.3 context that plays scenes: each frame reads input, steps the
+// scene with the real time passed (paced to the scene's target frame rate), draws it and its
+// user interface, writes due screenshots and presents. Focus and minimising reach the scene as
+// application focus and pause. F1 shows the inspector, F11 toggles full screen.
+class WindowFrontend {
+public:
+    static std::unique_ptr<WindowFrontend> Open(const WindowOptions& options, std::string& error);
+    ~WindowFrontend();
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+    // One frame of `scene` (which may differ from the last frame's when the game changes
+    // scenes). False once the window is closed, a limit is reached or a stop is requested.
+    bool RunFrame(Scene& scene);
+    // 0, or 1 once a screenshot could not be written.
+    int status() const;
+
+private:
+    struct State;
+    explicit WindowFrontend(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+// Opens a window and plays `scene` until it closes or a limit is reached. The exit status:
+// 0, or 1 when the window cannot be opened or a screenshot cannot be written.
+int RunWindowed(Scene& scene, const WindowOptions& options);
+
+}  // namespace stackfort

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/Animator.h"
+#include "platform/BurstEffect.h"
+#include "platform/ClipPlayer.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Scene.h"
+#include "render/DrawList.h"
+#include "render/Poses.h"
+
+namespace stackfort {
+namespace {
+
+struct DrawListFixture : ::testing::Test {
+    Scene scene;
+    DrawList list;
+
+    MeshRenderer& Add(const std::string& name, PrimitiveShape shape, glm::vec3 position,
+                      glm::vec4 colour = {1, 1, 1, 1}, Transform* parent = nullptr) {
+        GameObject& object = scene.CreateObject(name, parent);
+        object.transform().SetLocalPosition(position);
+        auto& mesh = object.AddComponent<MeshRenderer>();
+        mesh.shape = shape;
+        mesh.colour = colour;
+        return mesh;
+    }
+    void Collect() { list.Collect(scene, glm::vec3(0, 10, -10)); }
+    const DrawBatch* Find(const std::vector<DrawBatch>& batches, PrimitiveShape shape,
+                          bool castShadows = true) {
+        for (const DrawBatch& batch : batches) {
+            if (batch.mesh.shape == shape && batch.castShadows == castShadows) return &batch;
+        }
+        return nullptr;
+    }
+};
+
+glm::vec3 Origin(const DrawInstance& instance) {
+    return glm::vec3(instance.model[3]);
+}
+
+TEST_F(DrawListFixture, SolidInstancesAreGroupedByMeshAndShadowCasting) {
+    Add("A", PrimitiveShape::Box, {0, 0, 0});
+    Add("B", PrimitiveShape::Box, {1, 0, 0});
+    Add("C", PrimitiveShape::Sphere, {2, 0, 0});
+    Add("Ground", PrimitiveShape::Box, {0, -1, 0}).castShadows = false;
+    scene.Activate();
+    Collect();
+    ASSERT_EQ(list.solid().size(), 3u);
+    ASSERT_NE(Find(list.solid(), PrimitiveShape::Box), nullptr);
+    EXPECT_EQ(Find(list.solid(), PrimitiveShape::Box)->instances.size(), 2u);
+    EXPECT_EQ(Find(list.solid(), PrimitiveShape::Sphere)->instances.size(), 1u);
+    EXPECT_EQ(Find(list.solid(), PrimitiveShape::Box, false)->instances.size(), 1u);
+    EXPECT_EQ(list.instanceCount(), 4u);
+    EXPECT_TRUE(list.seeThrough().empty());
+}
+
+TEST_F(DrawListFixture, OnlyActiveEnabledRenderersAreDrawnAndEachFrameStartsAfresh) {
+    MeshRenderer& a = Add("A", PrimitiveShape::Box, {0, 0, 0});
+    MeshRenderer& parentMesh = Add("Parent", PrimitiveShape::Cone, {0, 0, 0});
+    Add("Child", PrimitiveShape::Cylinder, {0, 1, 0}, {1, 1, 1, 1}, &parentMesh.transform());
+    scene.Activate();
+    Collect();
+    EXPECT_EQ(list.instanceCount(), 3u);
+
+    a.SetEnabled(false);
+    parentMesh.gameObject().SetActive(false);
+    Collect();
+    EXPECT_EQ(list.instanceCount(), 0u);
+    EXPECT_TRUE(list.solid().empty()) << "no empty batches are kept";
+
+    a.SetEnabled(true);
+    Collect();
+    EXPECT_EQ(list.instanceCount(), 1u);
+    scene.Destroy(a.gameObject());
+    scene.Step(1.0f / 60.0f);
+    Collect();
+    EXPECT_EQ(list.instanceCount(), 0u);
+}
+
+TEST_F(DrawListFixture, SeeThroughInstancesGoFromFarToNear) {
+    Add("Near", PrimitiveShape::Sphere, {0, 0, -8}, {1, 0, 0, 0.5f});
+    Add("Far", PrimitiveShape::Sphere, {0, 0, 30}, {0, 1, 0, 0.5f});
+    Add("Middle", PrimitiveShape::Box, {0, 0, 5}, {0, 0, 1, 0.5f});
+    Add("Invisible", PrimitiveShape::Box, {0, 0, 6}, {0, 0, 1, 0.0f});
+    scene.Activate();
+    Collect();
+    ASSERT_EQ(list.seeThrough().size(), 3u) << "runs of one mesh only";
+    EXPECT_EQ(list.seeThrough()[0].instances[0].colour, glm::vec4(0, 1, 0, 0.5f));
+    EXPECT_EQ(list.seeThrough()[1].mesh.shape, PrimitiveShape::Box);
+    EXPECT_EQ(list.seeThrough()[2].instances[0].colour, glm::vec4(1, 0, 0, 0.5f));
+    EXPECT_TRUE(list.solid().empty());
+}
+
+TEST_F(DrawListFixture, SizesScaleTheUnitMeshUnderTheWorldMatrix) {
+    MeshRenderer& box = Add("Box", PrimitiveShape::Box, {3, 0, 0});
+    box.size = {2, 4, 6};
+    box.transform().SetLocalScale({2, 1, 1});
+    scene.Activate();
+    Collect();
+    const DrawInstance& instance = list.solid()[0].instances[0];
+    EXPECT_EQ(Origin(instance), glm::vec3(3, 0, 0));
+    EXPECT_FLOAT_EQ(glm::length(glm::vec3(instance.model[0])), 4.0f);
+    EXPECT_FLOAT_EQ(glm::length(glm::vec3(instance.model[1])), 4.0f);
+    EXPECT_FLOAT_EQ(glm::length(glm::vec3(instance.model[2])), 6.0f);
+}
+
+TEST(DrawList, CapsulesKeepRoundEndsByChoosingAMeshOfTheirProportions) {
+    struct Case {
+        glm::vec3 size;
+        int quarters;
+        float yScale;
+    };
+    for (const Case& c : std::vector<Case>{{{1, 2, 1}, 8, 1.0f},
+                                           {{0.5f, 2, 0.5f}, 16, 0.5f},
+                                           {{1, 0.2f, 1}, 4, 0.2f},  // shorter than wide: a ball
+                                           {{1, 100, 1}, 32, 100.0f / 8.0f}}) {
+        MeshKey key;
+        const DrawInstance placed =
+            DrawList::Place(glm::mat4(1.0f), PrimitiveShape::Capsule, c.size, glm::vec4(1), key);
+        EXPECT_EQ(key.capsuleQuarters, c.quarters) << c.size.y;
+        EXPECT_NEAR(placed.model[1][1], c.yScale, 1e-5f) << c.size.y;
+        EXPECT_FLOAT_EQ(placed.model[0][0], c.size.x);
+    }
+    MeshKey plane;
+    const DrawInstance flat =
+        DrawList::Place(glm::mat4(1.0f), PrimitiveShape::Plane, {4, 9, 5}, glm::vec4(1), plane);
+    EXPECT_FLOAT_EQ(flat.model[1][1], 1.0f) << "a plane has no height";
+}
+
+Animator& AddAnimator(GameObject& object) {
+    auto& animator = object.AddComponent<Animator>();
+    AnimatorLayer layer;
+    layer.parameter = "State";
+    AnimatorState idle, die;
+    idle.name = "Idle";
+    idle.value = 0;
+    die.name = "Die";
+    die.value = 4;
+    die.length = 1.0f;
+    die.loop = false;
+    layer.states = {idle, die};
+    animator.layers.list = {layer};
+    return animator;
+}
+
+TEST_F(DrawListFixture, AnimatorPosesMoveTheWholeSubtreeAboutTheAnimatedObject) {
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalPosition({5, 0, 5});
+    Animator& animator = AddAnimator(unit);
+    Add("Head", PrimitiveShape::Sphere, {0, 2, 0}, {1, 1, 1, 1}, &unit.transform());
+    scene.Activate();
+    scene.Step(1.0f / 60.0f);
+    Collect();
+    const glm::vec3 standing = Origin(list.solid()[0].instances[0]);
+    EXPECT_NEAR(standing.x, 5.0f, 1e-4f);
+    EXPECT_GT(standing.y, 1.9f);
+
+    animator.SetInteger("State", 4);
+    for (int i = 0; i < 90; ++i)
+        scene.Step(1.0f / 60.0f);
+    Collect();
+    const glm::vec3 fallen = Origin(list.solid()[0].instances[0]);
+    EXPECT_LT(fallen.y, 0.3f) << "the head lies on the ground";
+    EXPECT_LT(fallen.z, 4.0f) << "fallen backwards";
+    EXPECT_NEAR(fallen.x, 5.0f, 1e-3f);
+    EXPECT_EQ(unit.transform().position(), glm::vec3(5, 0, 5)) << "poses never move objects";
+}
+
+TEST_F(DrawListFixture, ADisabledAnimatorOrAStoppedClipHoldsStill) {
+    GameObject& unit = scene.CreateObject("Unit");
+    Animator& animator = AddAnimator(unit);
+    auto& clip = unit.AddComponent<ClipPlayer>();
+    clip.clip = "Spin";
+    clip.playAutomatically = false;
+    Add("Part", PrimitiveShape::Box, {1, 0, 0}, {1, 1, 1, 1}, &unit.transform());
+    scene.Activate();
+    animator.SetInteger("State", 4);
+    animator.SetEnabled(false);
+    for (int i = 0; i < 60; ++i)
+        scene.Step(1.0f / 60.0f);
+    Collect();
+    EXPECT_EQ(Origin(list.solid()[0].instances[0]), glm::vec3(1, 0, 0));
+
+    clip.Play();
+    for (int i = 0; i < 15; ++i)
+        scene.Step(1.0f / 60.0f);
+    Collect();
+    EXPECT_GT(glm::distance(Origin(list.solid()[0].instances[0]), glm::vec3(1, 0, 0)), 0.1f)
+        << "a spinning clip turns its children";
+}
+
+TEST_F(DrawListFixture, BurstsGrowAndFadeAsSeeThroughSpheres) {
+    GameObject& object = scene.CreateObject("Boom");
+    object.transform().SetLocalPosition({0, 1, 0});
+    auto& burst = object.AddComponent<BurstEffect>();
+    burst.startRadius = 0.5f;
+    burst.endRadius = 3.0f;
+    burst.duration = 1.0f;
+    burst.colour = {1, 0.5f, 0, 1};
+    scene.Activate();
+    scene.Step(0.25f);
+    Collect();
+    ASSERT_EQ(list.seeThrough().size(), 1u);
+    const DrawBatch& early = list.seeThrough()[0];
+    EXPECT_TRUE(early.glow);
+    EXPECT_EQ(early.mesh.shape, PrimitiveShape::Sphere);
+    const float earlyDiameter = early.instances[0].model[0][0];
+    const float earlyAlpha = early.instances[0].colour.a;
+    EXPECT_GT(earlyDiameter, 1.0f);
+    EXPECT_LT(earlyAlpha, 1.0f);
+
+    scene.Step(0.25f);
+    Collect();
+    EXPECT_GT(list.seeThrough()[0].instances[0].model[0][0], earlyDiameter);
+    EXPECT_LT(list.seeThrough()[0].instances[0].colour.a, earlyAlpha);
+
+    scene.Step(0.6f);
+    Collect();
+    EXPECT_NEAR(burst.CurrentRadius(), 3.0f, 1e-4f);
+    EXPECT_TRUE(list.seeThrough().empty()) << "a finished burst is invisible";
+}
+
+TEST(Poses, StatesMoveAsTheirNamesSay) {
+    EXPECT_TRUE(poses::ForState("Unknown", 0.3f).IsIdentity());
+    EXPECT_TRUE(poses::ForClip("", 0.3f).IsIdentity());
+    // Attack lunges forward (+Z) at its peak and is back at rest at the end of the cycle.
+    EXPECT_GT(poses::ForState("Attack", 0.3f).offset.z, 0.2f);
+    EXPECT_NEAR(poses::ForState("Attack", 1.0f).offset.z, 0.0f, 1e-5f);
+    // Run bobs up between steps.
+    EXPECT_GT(poses::ForState("Run", 0.25f).offset.y, 0.05f);
+    // Mining leans back, then strikes forward: a turn about X towards +Z tips up (+Y) forward.
+    const glm::vec3 windup = poses::ForState("Mining", 0.5f).rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 strike = poses::ForState("Mining", 0.65f).rotation * glm::vec3(0, 1, 0);
+    EXPECT_LT(windup.z, -0.1f);
+    EXPECT_GT(strike.z, 0.3f);
+    // Die ends lying on the back.
+    const glm::vec3 up = poses::ForState("Die", 1.0f).rotation * glm::vec3(0, 1, 0);
+    EXPECT_LT(up.y, 0.1f);
+    EXPECT_LT(up.z, -0.9f);
+}
+
+}  // namespace
+}  // namespace stackfort

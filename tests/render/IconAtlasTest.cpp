@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "render/IconAtlas.h"
+
+namespace stackfort {
+namespace {
+
+// The atlas is painted once for all tests here.
+const IconAtlas& Atlas() {
+    static const IconAtlas atlas;
+    return atlas;
+}
+
+struct CellStats {
+    int opaque = 0;
+    int visible = 0;
+    bool cornersClear = true;
+    int colourful = 0;  // opaque pixels with a hue, not white, grey or the dark rim
+};
+
+CellStats Inspect(const AtlasRegion& region) {
+    const Image& image = Atlas().image();
+    const int x0 = static_cast<int>(region.uvMin.x * image.width);
+    const int y0 = static_cast<int>(region.uvMin.y * image.height);
+    CellStats stats;
+    for (int y = 0; y < IconAtlas::kCellSize; ++y) {
+        for (int x = 0; x < IconAtlas::kCellSize; ++x) {
+            const uint8_t* p = image.Pixel(x0 + x, y0 + y);
+            if (p[3] > 0) ++stats.visible;
+            if (p[3] == 255) {
+                ++stats.opaque;
+                const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+                if (high - low > 40) ++stats.colourful;
+            }
+            const bool corner = (x < 2 || x >= IconAtlas::kCellSize - 2) &&
+                                (y < 2 || y >= IconAtlas::kCellSize - 2);
+            if (corner && p[3] != 0) stats.cornersClear = false;
+        }
+    }
+    return stats;
+}
+
+TEST(IconAtlas, EveryNamedIconIsPaintedInItsOwnCell) {
+    const auto names = IconAtlas::Names();
+    ASSERT_GE(names.size(), 14u + 9u);
+    std::vector<const AtlasRegion*> seen;
+    for (const std::string_view name : names) {
+        const AtlasRegion* region = Atlas().Find(name);
+        ASSERT_NE(region, nullptr) << name;
+        EXPECT_GE(region->uvMin.x, 0.0f);
+        EXPECT_GE(region->uvMin.y, 0.0f);
+        EXPECT_LE(region->uvMax.x, 1.0f);
+        EXPECT_LE(region->uvMax.y, 1.0f);
+        for (const AtlasRegion* other : seen) {
+            const bool apart = region->uvMax.x <= other->uvMin.x || other->uvMax.x <= region->uvMin.x ||
+                               region->uvMax.y <= other->uvMin.y || other->uvMax.y <= region->uvMin.y;
+            EXPECT_TRUE(apart) << name << " overlaps another icon";
+        }
+        seen.push_back(region);
+
+        const CellStats stats = Inspect(*region);
+        const int cell = IconAtlas::kCellSize * IconAtlas::kCellSize;
+        EXPECT_GT(stats.opaque, cell / 20) << name << " is nearly empty";
+        EXPECT_LT(stats.visible, cell) << name << " covers its whole cell";
+        EXPECT_TRUE(stats.cornersClear) << name << " bleeds into its neighbours";
+    }
+}
+
+TEST(IconAtlas, ShapesMeantForTintingAreWhite) {
+    for (const char* name : {"arrow", "circle", "ring", "check", "close"}) {
+        EXPECT_EQ(Inspect(*Atlas().Find(name)).colourful, 0) << name;
+    }
+    EXPECT_GT(Inspect(*Atlas().Find("coin")).colourful, 1000);
+}
+
+TEST(IconAtlas, UnknownNamesAndInlineSprites) {
+    EXPECT_EQ(Atlas().Find("no such icon"), nullptr);
+    EXPECT_EQ(Atlas().Find(""), nullptr);
+    EXPECT_EQ(Atlas().Find("Coin"), nullptr) << "names are exact";
+    EXPECT_EQ(IconAtlas::InlineSpriteName(0), "coin");
+    EXPECT_EQ(IconAtlas::InlineSpriteName(1), "resource");
+    EXPECT_EQ(IconAtlas::InlineSpriteName(-1), "");
+    EXPECT_EQ(IconAtlas::InlineSpriteName(99), "");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(Atlas().Find(IconAtlas::InlineSpriteName(i)), nullptr) << i;
+}
+
+}  // namespace
+}  // namespace stackfort

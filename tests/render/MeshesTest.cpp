@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include <glm/geometric.hpp>
+
+#include "render/Meshes.h"
+
+namespace stackfort {
+namespace {
+
+struct MeshCase {
+    std::string name;
+    std::function<MeshData()> build;
+    glm::vec3 extent;  // expected half size along each axis
+    bool closed;
+    bool convex;
+};
+
+// Positions rounded to a grid, so copies of one corner (flat faces, seams) count as one point.
+using Point = std::tuple<int, int, int>;
+Point Weld(glm::vec3 p) {
+    return {static_cast<int>(std::lround(p.x * 1e4f)), static_cast<int>(std::lround(p.y * 1e4f)),
+            static_cast<int>(std::lround(p.z * 1e4f))};
+}
+
+class MeshesTest : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshesTest, FillsItsUnitBoxExactly) {
+    const MeshData mesh = GetParam().build();
+    ASSERT_FALSE(mesh.vertices.empty());
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (const MeshVertex& v : mesh.vertices) {
+        low = glm::min(low, v.position);
+        high = glm::max(high, v.position);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(high[axis], GetParam().extent[axis], 1e-4f) << "axis " << axis;
+        EXPECT_NEAR(low[axis], -GetParam().extent[axis], 1e-4f) << "axis " << axis;
+    }
+}
+
+TEST_P(MeshesTest, IndicesAreTrianglesOfExistingVertices) {
+    const MeshData mesh = GetParam().build();
+    ASSERT_EQ(mesh.indices.size() % 3, 0u);
+    for (uint32_t index : mesh.indices)
+        ASSERT_LT(index, mesh.vertices.size());
+}
+
+TEST_P(MeshesTest, NormalsAreUnitLengthAndPointOutwards) {
+    const MeshData mesh = GetParam().build();
+    for (const MeshVertex& v : mesh.vertices) {
+        EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+        if (GetParam().convex) EXPECT_GE(glm::dot(v.normal, v.position), -1e-4f);
+    }
+}
+
+// Counter-clockwise seen from outside: each face's winding agrees with its vertex normals,
+// and for convex shapes faces away from the centre.
+TEST_P(MeshesTest, TrianglesWindCounterClockwiseSeenFromOutside) {
+    const MeshData mesh = GetParam().build();
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+        const MeshVertex& a = mesh.vertices[mesh.indices[i]];
+        const MeshVertex& b = mesh.vertices[mesh.indices[i + 1]];
+        const MeshVertex& c = mesh.vertices[mesh.indices[i + 2]];
+        const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        ASSERT_GT(glm::length(face), 0.0f) << "triangle " << i / 3 << " has no area";
+        EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << "triangle " << i / 3;
+        if (GetParam().convex) {
+            const glm::vec3 centre = (a.position + b.position + c.position) / 3.0f;
+            EXPECT_GT(glm::dot(face, centre), 0.0f) << "triangle " << i / 3;
+        }
+    }
+}
+
+// Every edge of a closed mesh is shared by exactly two triangles running it in opposite
+// directions: no holes, no flipped faces.
+TEST_P(MeshesTest, ClosedShapesAreWatertight) {
+    if (!GetParam().closed) GTEST_SKIP() << "an open shape";
+    const MeshData mesh = GetParam().build();
+    std::map<std::pair<Point, Point>, int> directed;
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            const Point from = Weld(mesh.vertices[mesh.indices[i + e]].position);
+            const Point to = Weld(mesh.vertices[mesh.indices[i + (e + 1) % 3]].position);
+            ++directed[{from, to}];
+        }
+    }
+    for (const auto& [edge, count] : directed) {
+        EXPECT_EQ(count, 1) << "an edge is used twice in one direction";
+        const auto reverse = directed.find({edge.second, edge.first});
+        EXPECT_TRUE(reverse != directed.end() && reverse->second == 1) << "an open edge";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, MeshesTest,
+    ::testing::Values(MeshCase{"Box", meshes::Box, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"Cylinder", [] { return meshes::Cylinder(24); }, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"Sphere", [] { return meshes::Sphere(24, 16); }, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"OddRingSphere", [] { return meshes::Sphere(7, 5); }, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"Capsule", [] { return meshes::Capsule(2.0f, 24, 16); }, {0.5f, 1.0f, 0.5f}, true, true},
+                      MeshCase{"ShortCapsule", [] { return meshes::Capsule(1.0f, 12, 8); }, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"Cone", [] { return meshes::Cone(24); }, {0.5f, 0.5f, 0.5f}, true, true},
+                      MeshCase{"Plane", meshes::Plane, {0.5f, 0.0f, 0.5f}, false, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Meshes, ASphereIsRoundAndACapsuleHasStraightSides) {
+    for (const MeshVertex& v : meshes::Sphere(24, 16).vertices)
+        EXPECT_NEAR(glm::length(v.position), 0.5f, 1e-4f);
+    for (const MeshVertex& v : meshes::Capsule(3.0f, 24, 16).vertices) {
+        if (std::abs(v.position.y) <= 1.0f) {
+            EXPECT_NEAR(glm::length(glm::vec2(v.position.x, v.position.z)), 0.5f, 1e-4f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace stackfort

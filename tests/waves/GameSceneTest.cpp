@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hero/PlayerController.h"
+#include "platform/Animator.h"
+#include "platform/BoxCollider.h"
+#include "platform/Camera.h"
+#include "platform/CameraRig.h"
+#include "platform/Canvas.h"
+#include "platform/CapsuleCollider.h"
+#include "platform/Light.h"
+#include "platform/MeshRenderer.h"
+#include "platform/RectTransform.h"
+#include "platform/Rigidbody.h"
+#include "platform/SceneLoader.h"
+#include "platform/UiImage.h"
+#include "platform/UiSlider.h"
+#include "platform/UiText.h"
+#include "tests/progress/TempSave.h"
+#include "waves/WaveController.h"
+
+namespace stackfort {
+namespace {
+
+const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
+
+class GameScene : public ::testing::Test {
+protected:
+    void Load() {
+        scene = std::make_unique<Scene>(SceneContext{save.get(), 1, 1});
+        ComponentRegistry registry;
+        registry.Add<WaveController>().Add<PlayerController>();
+        registry.Add<MeshRenderer>().Add<Light>().Add<Animator>();
+        registry.Add<Rigidbody>().Add<CapsuleCollider>().Add<BoxCollider>();
+        registry.Add<Camera>().Add<CameraRig>();
+        registry.Add<Canvas>().Add<RectTransform>().Add<UiImage>().Add<UiText>().Add<UiSlider>();
+        SceneLoader loader(registry, kScenes / "templates");
+        const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
+        for (const auto& error : loader.errors())
+            ADD_FAILURE() << error;
+        ASSERT_TRUE(loaded);
+    }
+    void Seconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+            scene->Step(1.0f / 60.0f);
+    }
+    bool Shown(std::string_view path) {
+        GameObject* object = scene->Find(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object && object->activeSelf();
+    }
+    std::string Text(std::string_view path) {
+        GameObject* object = scene->Find(path);
+        EXPECT_NE(object, nullptr) << path;
+        return object ? object->GetComponent<UiText>()->text() : "";
+    }
+
+    TempSave save;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(GameScene, AFreshGameStartsAtWaveOneWithTheFirstEnemyBuildingOnly) {
+    Load();
+    Seconds(5.0f);
+    auto* waves = scene->FindObjectOfType<WaveController>();
+    auto* hero = scene->FindObjectOfType<PlayerController>();
+    ASSERT_NE(waves, nullptr);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(waves->NumberWave(), 1);
+    EXPECT_EQ(Text("Canvas/LevelText"), "Level 1");
+    EXPECT_EQ(Text("Canvas/UpperLayer/Coins/Count"), "0");
+    EXPECT_EQ(Text("Canvas/UpperLayer/HealthBar/Value"), "100");
+    EXPECT_TRUE(Shown("EnemyBase/EnemyBuilding0"));
+    EXPECT_FALSE(Shown("EnemyBase/EnemyBuilding1"));
+    EXPECT_TRUE(Shown("PlayerBase/Barracks0"));
+    EXPECT_FALSE(Shown("PlayerBase/Barracks1"));
+    EXPECT_TRUE(Shown("Fence")) << "no countdown before the first barracks asks for one";
+    EXPECT_TRUE(Shown("Hero/Pickaxe"));
+    EXPECT_TRUE(Shown("Hero/Armour0"));
+    EXPECT_EQ(scene->time().targetFrameRate, 60);
+    EXPECT_NEAR(scene->Find("Hero")->transform().position().y, 0.0f, 0.05f)
+        << "stands on the ground";
+}
+
+TEST_F(GameScene, EveryWaveReachedHasItsBarracksAndSite) {
+    save.store().SetInt("NumberWave", 40);
+    save.store().SetInt("IsActiveWave", 1);
+    testing::internal::CaptureStderr();
+    Load();
+    Seconds(0.5f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the scene lists are consistent";
+    auto* hero = scene->FindObjectOfType<PlayerController>();
+    EXPECT_EQ(hero->BuildControllers().size(), 8u);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(Shown("PlayerBase/Barracks" + std::to_string(i)));
+        EXPECT_TRUE(Shown("EnemyBase/EnemyBuilding" + std::to_string(i)));
+    }
+}
+
+TEST_F(GameScene, TheHerosLooksCoverEveryStage) {
+    save.store().SetInt("StageProgressionArmour", 2);
+    save.store().SetInt("StageProgressionDamage", 2);
+    Load();
+    Seconds(0.1f);
+    auto* hero = scene->FindObjectOfType<PlayerController>();
+    EXPECT_TRUE(Shown("Hero/Helmet2"));
+    EXPECT_TRUE(Shown("Hero/Armour2"));
+    EXPECT_TRUE(Shown("Hero/Pads2"));
+    EXPECT_TRUE(Shown("Hero/Weapon/Gun2"));
+    EXPECT_FALSE(Shown("Hero/Hair0"));
+    hero->ChangeProgressionArmor();
+    EXPECT_EQ(hero->StageProgressionArmour(), 2);
+}
+
+}  // namespace
+}  // namespace stackfort

@@ -1,0 +1,224 @@
+#pragma once
+
+// A small battlefield for the wave controller and hero tests: the wave controller and the hero
+// with their map objects and labels, an enemy base of `enemyBuildings` unlockable buildings and
+// `barracks` player barracks (plain objects) with their sites. Built from a scene file text, so
+// it goes through the same loader and declarations as the game scene.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "hero/PlayerController.h"
+#include "platform/CapsuleCollider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Rigidbody.h"
+#include "platform/SceneLoader.h"
+#include "platform/UiSlider.h"
+#include "platform/UiText.h"
+#include "waves/WaveController.h"
+
+namespace stackfort {
+
+struct GameTestLayout {
+    int enemyBuildings = 6;
+    int barracks = 6;
+    int heroHealth = 100;
+    int armourStages = 3;
+    int popUps = 0;
+    // Extra top-level objects, appended after the standard ones.
+    Json extraObjects = Json::array();
+};
+
+inline Json Obj(std::string name, bool active = true, Json components = Json::array(),
+                Json children = Json::array()) {
+    return {{"name", std::move(name)},
+            {"active", active},
+            {"components", std::move(components)},
+            {"children", std::move(children)}};
+}
+
+inline Json GameTestObjects(const GameTestLayout& layout) {
+    Json enemy = Json::array();
+    Json buildings = Json::array();
+    for (int i = 0; i < layout.enemyBuildings; ++i) {
+        enemy.push_back(Obj("Building" + std::to_string(i), false));
+        buildings.push_back("EnemyBase/Building" + std::to_string(i));
+    }
+    enemy.push_back(Obj("SecondTurret", false));
+
+    Json base = Json::array();
+    Json barracks = Json::array();
+    Json sites = Json::array();
+    for (int i = 0; i < layout.barracks; ++i) {
+        base.push_back(Obj("Barracks" + std::to_string(i), i == 0));
+        barracks.push_back("PlayerBase/Barracks" + std::to_string(i));
+        if (i == 0) continue;
+        base.push_back(Obj("Site" + std::to_string(i)));
+        sites.push_back("PlayerBase/Site" + std::to_string(i));
+    }
+
+    Json popUps = Json::array();
+    Json popUpPaths = Json::array();
+    for (int i = 0; i < layout.popUps; ++i) {
+        popUps.push_back(Obj("PopUp" + std::to_string(i), false));
+        popUpPaths.push_back("PopUps/PopUp" + std::to_string(i));
+    }
+
+    Json heroChildren = Json::array();
+    Json armours = Json::array(), helmets = Json::array(), pads = Json::array(),
+         guns = Json::array();
+    for (int i = 0; i < layout.armourStages; ++i) {
+        const std::string n = std::to_string(i);
+        heroChildren.push_back(Obj("Armour" + n, false));
+        heroChildren.push_back(Obj("Helmet" + n, false));
+        heroChildren.push_back(Obj("Pads" + n, false));
+        heroChildren.push_back(Obj("Gun" + n, false));
+        armours.push_back("Hero/Armour" + n);
+        helmets.push_back("Hero/Helmet" + n);
+        pads.push_back("Hero/Pads" + n);
+        guns.push_back("Hero/Gun" + n);
+    }
+    for (const char* name : {"Pickaxe", "Weapon", "Trajectory", "TriggerAttack"})
+        heroChildren.push_back(Obj(name, false));
+    for (const char* name : {"Inventory", "Trail", "TriggerShot", "Hair0", "Hair1", "Shadow"})
+        heroChildren.push_back(Obj(name));
+    Json textPlace = Obj("TextPlace");
+    textPlace["position"] = {0, 2.5, 0};
+    textPlace["rotation"] = {30, 0, 0};
+    heroChildren.push_back(textPlace);
+
+    auto text = [](const char* name) { return Obj(name, true, {{{"type", "UiText"}}}); };
+    auto slider = [](const char* name, float value) {
+        return Obj(name, false, {{{"type", "UiSlider"}, {"maxValue", 100}, {"value", value}}});
+    };
+    Json canvas = Obj("Canvas", true, Json::array(),
+                      {text("Money"), text("Resources"), text("Army"), text("HealthText"),
+                       text("Level"), slider("HealthBar", 100), slider("ExoBar", 100)});
+    Json timer = text("Timer");
+
+    Json hero = Obj("Hero", true,
+                    {{{"type", "PlayerController"},
+                      {"health", layout.heroHealth},
+                      {"cameraUpLayer", "Canvas"},
+                      {"hairSkins", {"Hero/Hair0", "Hero/Hair1"}},
+                      {"progressionArmours", armours},
+                      {"progressionHelmets", helmets},
+                      {"progressionhoulderPads", pads},
+                      {"progressionDamages", guns},
+                      {"inventory", "Hero/Inventory"},
+                      {"weapon", "Hero/Weapon"},
+                      {"trajectoryShot", "Hero/Trajectory"},
+                      {"pickaxe", "Hero/Pickaxe"},
+                      {"textPlace", "Hero/TextPlace"},
+                      {"moneyPrefabText", "Templates/CoinText"},
+                      {"levelingEffect", "Templates/LevelUp"},
+                      {"trailPlayer", "Hero/Trail"},
+                      {"disableObjects", {"Hero/Shadow"}},
+                      {"healthBarSceleton", "Canvas/ExoBar"},
+                      {"triggerShot", "Hero/TriggerShot"},
+                      {"triggerAttackExosceleton", "Hero/TriggerAttack"},
+                      {"currentResourceText", "Canvas/Resources"},
+                      {"currentMoneyText", "Canvas/Money"},
+                      {"currentCountArmyText", "Canvas/Army"},
+                      {"healthText", "Canvas/HealthText"},
+                      {"healthBar", "Canvas/HealthBar"}},
+                     {{"type", "Rigidbody"}, {"useGravity", false}},
+                     {{"type", "CapsuleCollider"}, {"radius", 0.4}, {"height", 1.8}}},
+                    heroChildren);
+    hero["position"] = {3, 0, -4};
+
+    Json levelUp = Obj("LevelUp", false);
+    levelUp["position"] = {0, 1.5, 0};
+    Json templates = Obj("Templates", false, Json::array(),
+                         {Obj("CoinText", true, Json::array(), {text("Label")}), levelUp});
+
+    Json waves = Obj("Waves", true,
+                     {{{"type", "WaveController"},
+                       {"_playerController", "Hero"},
+                       {"secondTurret", "EnemyBase/SecondTurret"},
+                       {"newBuilginsEnemy", buildings},
+                       {"waveTrigger", "WaveTrigger"},
+                       {"allBarracksPlayer", barracks},
+                       {"buildControllersBarracks", sites},
+                       {"fence", "Fence"},
+                       {"callForBackupWindow", "Backup"},
+                       {"notification1Wave", "Note1"},
+                       {"notification2Wave", "Note2"},
+                       {"loseWindow", "LoseWindow"},
+                       {"countWaveText", "Canvas/Level"},
+                       {"timerText", "Timer"},
+                       {"popUpWindows", popUpPaths}}});
+
+    Json objects = {waves,
+                    hero,
+                    canvas,
+                    timer,
+                    Obj("Fence"),
+                    Obj("WaveTrigger", false),
+                    Obj("Backup", false),
+                    Obj("Note1", false),
+                    Obj("Note2", false),
+                    Obj("LoseWindow", false),
+                    Obj("EnemyBase", true, Json::array(), enemy),
+                    Obj("PlayerBase", true, Json::array(), base),
+                    Obj("PopUps", true, Json::array(), popUps),
+                    templates};
+    for (const Json& extra : layout.extraObjects)
+        objects.push_back(extra);
+    return objects;
+}
+
+// A loaded scene with its frame clock stepped at 60 frames per second.
+class GameTestScene {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    GameTestScene(SaveStore* store, const GameTestLayout& layout = {},
+                  const std::function<void(ComponentRegistry&)>& registerMore = {})
+        : scene_(std::make_unique<Scene>(SceneContext{store, 7, 1})) {
+        ComponentRegistry registry;
+        registry.Add<WaveController>().Add<PlayerController>().Add<UiText>().Add<UiSlider>();
+        registry.Add<Rigidbody>().Add<CapsuleCollider>();
+        if (registerMore) registerMore(registry);
+        SceneLoader loader(registry, ::testing::TempDir());
+        const Json file = {{"objects", GameTestObjects(layout)}};
+        const bool loaded = loader.LoadText(*scene_, file.dump(), "test.json");
+        for (const auto& error : loader.errors())
+            ADD_FAILURE() << error;
+        EXPECT_TRUE(loaded);
+    }
+
+    Scene& scene() { return *scene_; }
+    GameObject& Object(std::string_view path) {
+        GameObject* found = scene_->Find(path);
+        EXPECT_NE(found, nullptr) << path;
+        return *found;
+    }
+    bool Shown(std::string_view path) { return Object(path).activeSelf(); }
+    WaveController& waves() { return *Object("Waves").GetComponent<WaveController>(); }
+    PlayerController& hero() { return *Object("Hero").GetComponent<PlayerController>(); }
+    std::string Text(std::string_view path) { return Object(path).GetComponent<UiText>()->text(); }
+    UiSlider& Slider(std::string_view path) { return *Object(path).GetComponent<UiSlider>(); }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i)
+            scene_->Step(kFrame);
+    }
+    void Seconds(float seconds) { Frames(static_cast<int>(seconds * 60.0f + 0.5f)); }
+    // Steps until the condition holds; false if it does not within the limit.
+    bool StepUntil(const std::function<bool()>& condition, float limitSeconds) {
+        for (int i = 0; i < static_cast<int>(limitSeconds * 60.0f); ++i) {
+            if (condition()) return true;
+            scene_->Step(kFrame);
+        }
+        return condition();
+    }
+
+private:
+    std::unique_ptr<Scene> scene_;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,382 @@
+#include "waves/WaveController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "hero/PlayerController.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/UiImage.h"
+#include "platform/UiText.h"
+#include "progress/SavedRecord.h"
+
+namespace stackfort {
+namespace {
+
+constexpr float kCountdownSeconds = 30.0f;
+constexpr float kHideWaveTriggerBelow = 50.0f;
+constexpr float kBackupOfferBelow = 10.0f;
+constexpr float kWaveBannerSeconds = 2.0f;
+constexpr float kLoseWindowDelay = 2.0f;
+constexpr float kFirstPopUpDelay = 30.0f;
+constexpr float kBannerDelay = 2.0f;
+constexpr int kKillingBlow = 10000;
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (object) object->SetActive(shown);
+}
+
+bool IsShown(const Ref<GameObject>& object) {
+    return object && object->activeSelf();
+}
+
+void Append(std::vector<Ref<Component>>& list, Component& unit) {
+    list.emplace_back(&unit);
+}
+
+void RemoveFirst(std::vector<Ref<Component>>& list, Component& unit) {
+    auto found = std::find(list.begin(), list.end(), &unit);
+    if (found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+void WaveController::Declare(Declaration<WaveController>& d) {
+    d.Field("_playerController", &WaveController::_playerController)
+        .Field("pointTeleport", &WaveController::pointTeleport)
+        .Field("anotherBuildingsEnemy", &WaveController::anotherBuildingsEnemy)
+        .Field("secondTurret", &WaveController::secondTurret)
+        .Field("newBuilginsEnemy", &WaveController::newBuilginsEnemy)
+        .Field("waveTrigger", &WaveController::waveTrigger)
+        .Field("allBarracksPlayer", &WaveController::allBarracksPlayer)
+        .Field("buildControllersBarracks", &WaveController::buildControllersBarracks)
+        .Field("buildControllersBomb", &WaveController::buildControllersBomb)
+        .Field("fence", &WaveController::fence)
+        .Field("callForBackupWindow", &WaveController::callForBackupWindow)
+        .Field("notification1Wave", &WaveController::notification1Wave)
+        .Field("notification2Wave", &WaveController::notification2Wave)
+        .Field("notificationWinWindow", &WaveController::notificationWinWindow)
+        .Field("winWindow", &WaveController::winWindow)
+        .Field("backRewardObejct", &WaveController::backRewardObejct)
+        .Field("backNoRewardObejct", &WaveController::backNoRewardObejct)
+        .Field("loseWindow", &WaveController::loseWindow)
+        .Field("icon", &WaveController::icon)
+        .Field("multiplierWinWindow", &WaveController::multiplierWinWindow)
+        .Field("countWaveText", &WaveController::countWaveText)
+        .Field("timerText", &WaveController::timerText)
+        .Field("unlockedText", &WaveController::unlockedText)
+        .Field("unlockedDescriptions", &WaveController::unlockedDescriptions)
+        .Field("unlockedIcon", &WaveController::unlockedIcon)
+        .Field("cameraUpLayerHp", &WaveController::cameraUpLayerHp)
+        .Field("popUpWindows", &WaveController::popUpWindows)
+        .Operation("PauseGame", &WaveController::PauseGame)
+        .Operation("ContinueGame", &WaveController::ContinueGame)
+        .Operation("ChangeFrameRate", &WaveController::ChangeFrameRate)
+        .Operation("EnableBanner", &WaveController::EnableBanner)
+        .Operation("Lose", &WaveController::Lose)
+        .Operation("KillPlayer", &WaveController::KillPlayer)
+        .Operation("DelayActivatePopUpWindow", &WaveController::DelayActivatePopUpWindow);
+}
+
+std::string WaveController::CountdownText(float secondsLeft) {
+    return fmt::format("Next Wave {:.1f}", secondsLeft);
+}
+
+std::string WaveController::LevelText(int wave) {
+    return fmt::format("Level {0}", wave);
+}
+
+// ---- Start-up and enemy base ----
+
+void WaveController::Start() {
+    Initialization();
+}
+
+void WaveController::Initialization() {
+    Invoke("EnableBanner", kBannerDelay);
+    Invoke("ChangeFrameRate", kBannerDelay);
+    // The hero's movement and the rating prompt are found by type here once they exist.
+    isActivateBackupWindow = false;
+    multiplier = 3;
+    isActivatePopUp = false;
+
+    SavedRecord(progress()).Field(keys::NumberWave, numberWave).LoadOrCreate();
+    // A first run saves 1 but reports attempt 0 until the scene is next loaded.
+    if (progress().Has(keys::AllAttempts))
+        allAttempts = progress().Get(keys::AllAttempts);
+    else
+        progress().Set(keys::AllAttempts, 1);
+    if (!progress().Has(keys::NoInter)) progress().Set(keys::NoInter, 1);
+
+    // Enemy barracks capacity: every barracks among newBuilginsEnemy gets
+    // SetCapacity(numberWave) here once barracks exist.
+    if (countWaveText) countWaveText->SetText(LevelText(numberWave));
+    InitializationBase();
+    // Enemy building health: every building of anotherBuildingsEnemy gets
+    // ChangeHealthBuildingsBot(EnemyBuildingsHealth()) here once completed buildings exist.
+}
+
+void WaveController::InitializationBase() {
+    const int count = std::min(static_cast<int>(newBuilginsEnemy.size()), numberWave);
+    const bool barracksRestored = progress().Get(keys::IsActiveWave) == 1;
+    for (int index = 0; index < count; ++index) {
+        anotherBuildingsEnemy.push_back(newBuilginsEnemy[index]);
+        // Once per index: every operation on the list sets absolute values, so repeats are
+        // harmless.
+        if (numberWave > 3) anotherBuildingsEnemy.push_back(secondTurret);
+        SetShown(newBuilginsEnemy[index], true);
+        if (index == 0 || !barracksRestored) continue;
+        if (!HasSceneEntry(buildControllersBarracks, "buildControllersBarracks", index - 1) ||
+            !HasSceneEntry(allBarracksPlayer, "allBarracksPlayer", index))
+            continue;
+        if (_playerController)
+            _playerController->BuildControllers().push_back(buildControllersBarracks[index - 1]);
+        SetShown(allBarracksPlayer[index], true);
+    }
+}
+
+bool WaveController::HasSceneEntry(const std::vector<Ref<GameObject>>& list, const char* listName,
+                                   int index) const {
+    if (index < static_cast<int>(list.size())) return true;
+    std::fprintf(stderr,
+                 "stackfort: %s: %s has %zu entries, but wave %d needs entry %d; check the "
+                 "scene\n",
+                 gameObject().name().c_str(), listName, list.size(), numberWave, index);
+    return false;
+}
+
+// ---- Countdown ----
+
+void WaveController::StartTimerWave(bool isNeedBreak, float breakTime) {
+    if (isStartTimer) return;
+    if (!isStartLevel) {
+        isStartLevel = true;
+        // The level-start event (saved "NumberWave", "01_name", allAttempts, 1) goes out here
+        // once analytics exist.
+    }
+    StopAllRoutines();
+    // Every barracks of barracksControllers gets MultiplierCooldown 1 here once barracks exist.
+    startTimerCoroutine =
+        StartRoutine(StartTimerCoroutine(kCountdownSeconds, isNeedBreak, breakTime));
+    if (isActivatePopUp) {
+        DelayActivatePopUpWindow(timerDelayPopUp);
+    } else {
+        DelayActivatePopUpWindow(kFirstPopUpDelay);
+        isActivatePopUp = true;
+    }
+}
+
+Routine WaveController::StartTimerCoroutine(float time, bool isNeedBreak, float breakTime) {
+    if (!isStartWave) {
+        SetShown(fence, false);
+        SetShown(waveTrigger, true);
+    }
+    SetShown(notification2Wave, false);
+    timer = time;
+    timerBreak = breakTime;
+    isStartTimer = true;
+    SetTimerLabelShown(false);
+    progress().Set(keys::IsActiveWave, 1);
+
+    if (isNeedBreak) {
+        while (timerBreak > 0.0f) {
+            timerBreak -= scene().time().deltaTime;
+            co_await NextFrame();
+        }
+    }
+    SetTimerLabelShown(true);
+    while (timer > 0.0f) {
+        if (timer < kBackupOfferBelow) ShowBackupOfferOnce();
+        timer -= scene().time().deltaTime;
+        if (timerText) timerText->SetText(CountdownText(timer));
+        co_await NextFrame();
+        // The damage zone comes down on the countdown's first frame, not in the call that
+        // raised it, so the physics steps of that frame still see it.
+        if (timer < kHideWaveTriggerBelow && IsShown(waveTrigger)) SetShown(waveTrigger, false);
+    }
+    isActivateBackupWindow = false;
+    isStartTimer = false;
+    SetTimerLabelShown(false);
+    StartWave();
+    // The wave-start sound plays here once sounds exist.
+    StartRoutine(NotificationCoroutine());
+}
+
+void WaveController::ShowBackupOfferOnce() {
+    if (IsShown(callForBackupWindow) || isActivateBackupWindow) return;
+    if (numberWave == 1) progress().Set(keys::NoInter, 0);
+    isActivateBackupWindow = true;
+    // The backup offer refreshes its texts (UpdateText) here once it exists.
+    SetShown(callForBackupWindow, true);
+}
+
+Routine WaveController::NotificationCoroutine() {
+    SetShown(notification1Wave, true);
+    SetShown(notification2Wave, true);
+    co_await Wait(kWaveBannerSeconds);
+    SetShown(notification1Wave, false);
+}
+
+void WaveController::SetTimerLabelShown(bool shown) {
+    if (timerText) timerText->gameObject().SetActive(shown);
+}
+
+// ---- Wave start and end ----
+
+void WaveController::StartWave() {
+    isStartWave = true;
+    // Every barracks of barracksControllers gets MultiplierCooldown 2 here once barracks exist:
+    // training takes twice as long during a wave.
+    // Every unit of activeUnits marches (MoveToBase) and stops defending (IsDefendBase = false)
+    // here once combat units exist.
+    AddAttackPlayerUnits();
+}
+
+void WaveController::AddAttackPlayerUnits() {
+    attackPlayerUnits.insert(attackPlayerUnits.end(), activePlayerUnits.begin(),
+                             activePlayerUnits.end());
+}
+
+// ---- Registries ----
+
+void WaveController::AddAllUnits(Component& bot, TypeBot typeBot) {
+    if (typeBot == TypeBot::Enemy) Append(allEnemyUnits, bot);
+    if (typeBot == TypeBot::Player) Append(allPlayerUnits, bot);
+}
+
+void WaveController::RemoveUnit(Component& bot, TypeBot typeBot) {
+    if (typeBot == TypeBot::Enemy) RemoveFirst(allEnemyUnits, bot);
+    if (typeBot == TypeBot::Player) RemoveFirst(allPlayerUnits, bot);
+}
+
+void WaveController::AddActiveUnit(Component& bot) {
+    Append(activeUnits, bot);
+}
+
+void WaveController::AddActivePlayerUnit(Component& bot) {
+    Append(activePlayerUnits, bot);
+}
+
+void WaveController::RemoveActiveUnit(Component& bot) {
+    RemoveFirst(activeUnits, bot);
+}
+
+void WaveController::RemoveActivePlayerUnit(Component& bot) {
+    RemoveFirst(activePlayerUnits, bot);
+    RemoveFirst(attackPlayerUnits, bot);
+    if (attackPlayerUnits.empty()) StartTimerWave(false, 0.0f);
+}
+
+// ---- Defence ----
+
+void WaveController::DefendMainBuild(TypeBuildings) {
+    // Every unit of allEnemyUnits (Enemy) or allPlayerUnits (Player) runs DefendMainBuild()
+    // here once combat units exist.
+}
+
+// ---- Pauses ----
+
+void WaveController::OnApplicationFocus(bool hasFocus) {
+    isPaused = !hasFocus;
+}
+
+void WaveController::OnApplicationPause(bool paused) {
+    isPaused = paused;
+    // While isPaused and no advert is showing, the pause window opens (the pause controller's
+    // PauseGame); in every case the touch joystick is released so the hero stops. Both calls
+    // go here once those components exist.
+}
+
+void WaveController::PauseGame() {
+    StopRoutine(startTimerCoroutine);
+    timeWhenPaused = timer;
+    timeWhenPausedBreak = timerBreak;
+    scene().time().timeScale = 0.0f;
+}
+
+void WaveController::ContinueGame() {
+    if (isStartTimer && scene().time().timeScale == 0.0f) {
+        isStartTimer = false;
+        startTimerCoroutine = StartRoutine(StartTimerCoroutine(timeWhenPaused, true, timerBreak));
+    }
+    if (isActivateDelayPopUp) DelayActivatePopUpWindow(timerDelayPopUp);
+}
+
+void WaveController::ChangeFrameRate() {
+    scene().time().vSyncCount = 0;
+    scene().time().targetFrameRate = 60;
+}
+
+void WaveController::EnableBanner() {
+    // The banner advert is requested here (ShowBannerAD) once the ad layer exists.
+}
+
+// ---- Defeat ----
+
+void WaveController::Lose() {
+    // The hero's death sound plays here once sounds exist.
+    isStartLevel = false;
+    // Player units die at once (DieInstantly) here once combat units exist.
+    for (const Ref<Component>& unit : allPlayerUnits) {
+        if (unit) RemoveFirst(activeUnits, *unit);
+    }
+    allPlayerUnits.clear();
+    activePlayerUnits.clear();
+    attackPlayerUnits.clear();
+    // isStartTimer keeps its value: the countdown resumes only through a win or the pause
+    // window's continue.
+    StopRoutine(startTimerCoroutine);
+    SetTimerLabelShown(false);
+    StartRoutine(LoseWindowCoroutine());
+}
+
+Routine WaveController::LoseWindowCoroutine() {
+    co_await Wait(kLoseWindowDelay);
+    scene().time().timeScale = 0.0f;
+    SetShown(loseWindow, true);
+}
+
+void WaveController::KillPlayer() {
+    if (_playerController) _playerController->GetDamage(kKillingBlow);
+}
+
+// ---- Pop-up delay ----
+
+void WaveController::DelayActivatePopUpWindow(float delay) {
+    StopRoutine(delayActivateBackUpWindowCoroutine);
+    delayActivateBackUpWindowCoroutine = StartRoutine(DelayActivatePopUpWindowCoroutine(delay));
+}
+
+Routine WaveController::DelayActivatePopUpWindowCoroutine(float delay) {
+    isActivateDelayPopUp = true;
+    timerDelayPopUp = delay;
+    ResetPopUps();
+    while (timerDelayPopUp > 0.0f) {
+        timerDelayPopUp -= scene().time().deltaTime;
+        co_await NextFrame();
+    }
+    isActivateDelayPopUp = false;
+    ActivateRandomPopUp();
+}
+
+void WaveController::ResetPopUps() {
+    if (!popUpWindowsTemp.empty()) return;
+    for (size_t index = 0; index < popUpWindows.size(); ++index) {
+        // Entry 0 offers the exoskeleton: only from wave 2, and only while the hero has not got
+        // it (the exoskeleton offer's IsGetExosceleton joins this test once it exists).
+        if (index == 0 && numberWave < 2) continue;
+        popUpWindowsTemp.push_back(popUpWindows[index]);
+    }
+}
+
+void WaveController::ActivateRandomPopUp() {
+    if (popUpWindowsTemp.empty()) return;
+    const int index = scene().random().Range(0, static_cast<int>(popUpWindowsTemp.size()));
+    SetShown(popUpWindowsTemp[index], true);
+    // The pop-ups refresh their level texts (UpdateLevelingText) here once they exist.
+    popUpWindowsTemp.erase(popUpWindowsTemp.begin() + index);
+}
+
+}  // namespace stackfort
