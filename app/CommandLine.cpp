@@ -18,6 +18,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
         ->check(CLI::Range(0.0, 1e9));
     app.add_option("--frames", options.frames, "stop after N frames");
     app.add_option("--seed", options.seed, "seed of the game's random numbers");
+    app.add_flag("--autoplay", options.autoplay,
+                 "a built-in player steers the hero through the joystick, as a person would");
+    auto* input = app.add_option("--input", options.input, "replay recorded pointer events")
+                      ->check(CLI::ExistingFile);
+    app.add_option("--record", options.record, "record pointer events to FILE")->excludes(input);
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     app.add_option("--screenshot", shotFiles, "(windowed) save a PNG of the frame at --at S");

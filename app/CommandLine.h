@@ -20,6 +20,9 @@ struct CommandLine {
     std::optional<double> seconds;
     std::optional<uint64_t> frames;
     uint64_t seed = 1;
+    bool autoplay = false;
+    std::optional<std::filesystem::path> input;
+    std::optional<std::filesystem::path> record;
     std::vector<ScreenshotRequest> screenshots;
 };
 

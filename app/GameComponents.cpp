@@ -20,7 +20,9 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<PlayerController>();
 }
 
-void RegisterSections(SceneLoader& loader) { RegisterPlatformSections(loader); }
+void RegisterSections(SceneLoader& loader) {
+    RegisterPlatformSections(loader);
+}
 
 std::string DescribeProgress(Scene& scene) {
     std::string line = fmt::format("objects {}", scene.objects().size());

@@ -15,7 +15,7 @@ constexpr double kProgressEvery = 10.0;  // seconds of game time
 }  // namespace
 
 int RunHeadless(Scene& scene, SaveStore& store, const CommandLine& options,
-                const std::atomic<bool>& stopRequested) {
+                const std::atomic<bool>& stopRequested, const std::function<void()>& beforeFrame) {
     double nextProgress = kProgressEvery;
     // Game time stands still while the time scale is 0, so the limit counts frames of 1/60 s.
     double elapsed = 0.0;
@@ -26,6 +26,7 @@ int RunHeadless(Scene& scene, SaveStore& store, const CommandLine& options,
         return options.seconds && elapsed + 1e-9 >= *options.seconds;
     };
     while (!done()) {
+        beforeFrame();
         scene.Step(kFrame);
         store.CommitFrame();
         ++frames;

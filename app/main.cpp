@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
+#include "app/PointerRecording.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/SaveStore.h"
 #include "platform/Scene.h"
@@ -51,12 +52,34 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::string inputError;
+    std::unique_ptr<PointerRecorder> recorder;
+    if (options->record) {
+        recorder = PointerRecorder::Create(*options->record, inputError);
+        if (!recorder) {
+            std::fprintf(stderr, "%s\n", inputError.c_str());
+            return 2;
+        }
+        recorder->Attach(scene);
+    }
+    std::optional<PointerReplay> replay;
+    if (options->input) {
+        replay = PointerReplay::Load(*options->input, inputError);
+        if (!replay) {
+            std::fprintf(stderr, "%s\n", inputError.c_str());
+            return 2;
+        }
+    }
+    auto beforeFrame = [&] {
+        if (replay) replay->QueueFrame(scene);
+    };
+
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     if (!options->headless) {
         std::printf("The windowed frontend is not built yet: running headless.\n");
     }
-    const int status = RunHeadless(scene, *opened.store, *options, gStopRequested);
+    const int status = RunHeadless(scene, *opened.store, *options, gStopRequested, beforeFrame);
     opened.store->CommitFrame();
     return status;
 }

@@ -74,6 +74,7 @@ UiGraphic* UiSystem::Raycast(glm::vec2 screenPosition) const {
 
 void UiSystem::QueuePointer(int pointerId, glm::vec2 position, PointerPhase phase) {
     queue_.push_back(QueuedPointer{pointerId, position, phase});
+    if (observer_) observer_(pointerId, position, phase);
 }
 
 void UiSystem::OnFrameStart() {

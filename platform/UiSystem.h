@@ -51,6 +51,9 @@ public:
     std::vector<Canvas*> CanvasesInDrawOrder() const;
 
     void QueuePointer(int pointerId, glm::vec2 position, PointerPhase phase);
+    // Sees every queued pointer event as it arrives (recording a session's input).
+    using PointerObserver = std::function<void(int pointerId, glm::vec2 position, PointerPhase)>;
+    void SetPointerObserver(PointerObserver observer) { observer_ = std::move(observer); }
     // The topmost element that accepts the pointer at a screen position, or null.
     UiGraphic* Raycast(glm::vec2 screenPosition) const;
 
@@ -91,6 +94,7 @@ private:
     glm::vec2 screenSize_ = kDefaultScreenSize;
     std::vector<Canvas*> canvases_;
     std::vector<QueuedPointer> queue_;
+    PointerObserver observer_;
     std::map<int, Press> presses_;
     std::vector<OverlayEntry> overlays_;
     Overlay overlay_;

@@ -1,0 +1,65 @@
+#pragma once
+
+// Pointer input saved to a file and played back, frame by frame, so a session can be replayed
+// exactly (--record FILE, --input FILE). The file is text:
+//   stackfort-pointer-events 1
+//   screen <width> <height>
+//   <frame> <pointer id> <x> <y> down|move|up      (one line per event, frames ascending)
+// where <frame> is the scene's frame count when the event was queued; it is routed in the
+// frame that follows.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/UiSystem.h"
+
+namespace stackfort {
+
+class Scene;
+
+struct RecordedPointer {
+    uint64_t frame = 0;
+    int pointerId = 0;
+    glm::vec2 position{0.0f};
+    PointerPhase phase = PointerPhase::Down;
+};
+
+class PointerRecorder {
+public:
+    // Null, with `error` set, when the file cannot be written.
+    static std::unique_ptr<PointerRecorder> Create(const std::filesystem::path& file,
+                                                   std::string& error);
+    ~PointerRecorder();
+
+    // Records every pointer event the scene's user interface receives from now on.
+    void Attach(Scene& scene);
+
+private:
+    explicit PointerRecorder(std::FILE* file) : file_(file) {}
+    std::FILE* file_;
+};
+
+class PointerReplay {
+public:
+    // Nothing, with `error` naming the line, when the file is not a recording.
+    static std::optional<PointerReplay> Load(const std::filesystem::path& file, std::string& error);
+
+    // Before each frame: sets the recorded screen size once, then queues the events recorded at
+    // the scene's current frame count.
+    void QueueFrame(Scene& scene);
+    bool Finished() const { return next_ >= events_.size(); }
+
+private:
+    glm::vec2 screen_{0.0f};
+    std::vector<RecordedPointer> events_;
+    size_t next_ = 0;
+    bool screenSet_ = false;
+};
+
+}  // namespace stackfort
