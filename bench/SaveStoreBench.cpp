@@ -84,7 +84,9 @@ void BM_TransactionPerWrite(benchmark::State& state) {
 BENCHMARK(BM_TransactionPerWrite)->Unit(benchmark::kMicrosecond);
 
 // The time CommitFrame takes for a frame with 50 changed keys. The argument is the rest of the
-// frame in microseconds, spent idle: the background checkpoints run in such gaps in the game.
+// frame in microseconds, spent idle: 0 is the worst case of an uncapped frame rate, 16667 is a
+// game at 60 frames per second. held_frames counts commits put off while the background thread
+// restarted the log (their writes go out with a later frame).
 void BM_CommitFrameLatency(benchmark::State& state) {
     ScratchSave save;
     const auto keys = Keys(kKeysPerFrame);
@@ -92,6 +94,7 @@ void BM_CommitFrameLatency(benchmark::State& state) {
     std::vector<double> micros;
     micros.reserve(state.max_iterations);
     int value = 0;
+    int held = 0;
     for (auto _ : state) {
         ++value;
         for (const auto& key : keys) {
@@ -102,6 +105,7 @@ void BM_CommitFrameLatency(benchmark::State& state) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         micros.push_back(took.count() * 1e6);
+        held += save.store().HasUncommittedWrites() ? 1 : 0;
         if (gap.count() > 0) {
             std::this_thread::sleep_for(gap);
         }
@@ -114,12 +118,18 @@ void BM_CommitFrameLatency(benchmark::State& state) {
     state.counters["p99_us"] = at(0.99);
     state.counters["p999_us"] = at(0.999);
     state.counters["max_us"] = micros.back();
-    state.SetItemsProcessed(state.iterations() * kKeysPerFrame);
+    state.counters["held_frames"] = held;
 }
 BENCHMARK(BM_CommitFrameLatency)
     ->Arg(0)
     ->Arg(1000)
     ->Iterations(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+// Real time: about a minute.
+BENCHMARK(BM_CommitFrameLatency)
+    ->Arg(16667)
+    ->Iterations(3'600)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

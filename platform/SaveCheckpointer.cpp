@@ -14,6 +14,9 @@ namespace {
 
 // Often enough to keep the log at a few hundred kilobytes while the game writes every frame.
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(500);
+// The game's writes are held only once a passive pass had this few frames left to copy.
+constexpr int kFramesLeftForTheHold = 32;
+constexpr int kMostPassivePasses = 8;
 // Long enough for the game's commit in flight to finish; the game itself never waits.
 constexpr int kLockWaitMilliseconds = 50;
 
@@ -68,13 +71,12 @@ void SaveCheckpointer::Run() {
 }
 
 void SaveCheckpointer::Checkpoint() {
-    // The bulk of the copying, while the game goes on writing.
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int rc = CopyWhileTheGameWrites();
     if (rc == SQLITE_OK) {
-        // Copying what the game wrote meanwhile and restarting the log need the writer's lock.
-        // The game holds its writes for that moment instead of meeting the lock; they roll into
-        // a later frame. Without this, a game committing with no pause between frames would
-        // never let the log start over.
+        // Copying the rest and restarting the log need the writer's lock. The game holds its
+        // writes for that moment instead of meeting the lock; they roll into a later frame.
+        // Without this, a game committing with no pause between frames would never let the log
+        // start over.
         writesHeld_ = true;
         rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
         if (rc == SQLITE_OK) {
@@ -89,6 +91,23 @@ void SaveCheckpointer::Checkpoint() {
     } else {
         failing_ = false;
     }
+}
+
+// Passive checkpoints never take the writer's lock. Each one meets only what the game wrote
+// during the one before, so a few of them leave little for the moment the game's writes are held.
+int SaveCheckpointer::CopyWhileTheGameWrites() {
+    int copiedBefore = 0;
+    for (int pass = 0; pass < kMostPassivePasses; ++pass) {
+        int copied = 0;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
+        // A restarted log counts from zero again, which ends the passes as well.
+        if (rc != SQLITE_OK || copied - copiedBefore <= kFramesLeftForTheHold) {
+            return rc;
+        }
+        copiedBefore = copied;
+    }
+    return SQLITE_OK;
 }
 
 // Once the whole log is in the database, the next write starts the log over and syncs its header

@@ -12,9 +12,9 @@ namespace stackfort {
 
 // Folds the save's write-ahead log back into the database from a thread of its own, with its own
 // connection, so that the game's frame commits only ever append to the log and never sync it to
-// disk. Each round copies what it can with a PASSIVE checkpoint, which never takes the writer's
-// lock; then, asking the game to hold its writes for a moment, it copies the rest and restarts
-// the log itself.
+// disk. Each round copies what it can with PASSIVE checkpoints, which never take the writer's
+// lock; then, asking the game to hold its writes for a moment, it copies the little that is left
+// and restarts the log itself.
 class SaveCheckpointer {
 public:
     explicit SaveCheckpointer(const std::filesystem::path& file);
@@ -31,6 +31,7 @@ public:
 private:
     void Run();
     void Checkpoint();
+    int CopyWhileTheGameWrites();
     int RestartLog();
     void ReportFailure();
 

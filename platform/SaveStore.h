@@ -22,9 +22,10 @@ enum class SaveOpenStatus {
 
 // The player's saved progress: integer and float values under case-sensitive keys, in one SQLite
 // file. Everything is loaded at open and read from memory; the writes of a frame are buffered and
-// committed together by CommitFrame, so a crash loses the frame in progress (and, rarely, a frame
-// whose commit the file's lock turned away for later). Keys are never deleted; setting a key with
-// the other type replaces it with that type.
+// committed together by CommitFrame. A crash loses what was set since the last commit that went
+// through: normally just the frame in progress, as a commit is put off only while the file is
+// briefly locked. Keys are never deleted; setting a key with the other type replaces it with that
+// type.
 class SaveStore {
 public:
     struct OpenResult {
