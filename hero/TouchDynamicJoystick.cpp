@@ -1,0 +1,75 @@
+#include "hero/TouchDynamicJoystick.h"
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/GameObject.h"
+#include "platform/RectTransform.h"
+#include "platform/UiImage.h"
+
+namespace stackfort {
+namespace {
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (object) object->SetActive(shown);
+}
+
+}  // namespace
+
+void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {
+    DeclareJoystick(d);
+    d.Field("JoystickKnobImage", &TouchDynamicJoystick::JoystickKnobImage)
+        .Field("JoystickBackImage", &TouchDynamicJoystick::JoystickBackImage)
+        .Field("canvas", &TouchDynamicJoystick::canvas)
+        .Field("RestorePosition", &TouchDynamicJoystick::RestorePosition)
+        .Field("iconJoystick", &TouchDynamicJoystick::iconJoystick)
+        .Field("KnobDynamic", &TouchDynamicJoystick::KnobDynamic);
+}
+
+void TouchDynamicJoystick::Start() {
+    Initialization();
+    if (const auto* rect = GetComponent<RectTransform>()) _initialPosition = rect->anchoredPosition;
+    if (JoystickKnobImage) ShowBackground(false);
+}
+
+void TouchDynamicJoystick::OnPointerDown(const PointerEventData& data) {
+    // The hint only shows until the player has found the stick.
+    if (iconJoystick && iconJoystick->activeSelf()) iconJoystick->SetActive(false);
+    const glm::vec2 touch = ToCanvas(data.position);
+    if (JoystickBackImage) {
+        JoystickBackImage->anchoredPosition = touch;
+        ShowBackground(true);
+    }
+    isPressed = true;
+    SetNeutralPosition(touch);
+    SetShown(KnobDynamic, true);
+}
+
+void TouchDynamicJoystick::OnDrag(const PointerEventData& data) {
+    // A stick released by the game (pause, lost focus) ignores the rest of that touch.
+    if (!isPressed) return;
+    DragTo(ToCanvas(data.position));
+}
+
+void TouchDynamicJoystick::OnPointerUp(const PointerEventData&) {
+    Release();
+}
+
+void TouchDynamicJoystick::Release() {
+    SetShown(KnobDynamic, false);
+    ShowBackground(false);
+    DynamicJoysctick::Release();
+    if (!RestorePosition) return;
+    if (auto* rect = GetComponent<RectTransform>()) rect->anchoredPosition = _initialPosition;
+}
+
+glm::vec2 TouchDynamicJoystick::ToCanvas(glm::vec2 screenPixels) const {
+    const Canvas* scaling = canvas ? canvas.get() : gameObject().GetComponentInParent<Canvas>();
+    const float scale = scaling ? scaling->scaleFactor() : 1.0f;
+    return scale > 0.0f ? screenPixels / scale : screenPixels;
+}
+
+void TouchDynamicJoystick::ShowBackground(bool shown) {
+    if (JoystickBackImage) JoystickBackImage->gameObject().SetActive(shown);
+}
+
+}  // namespace stackfort
