@@ -54,6 +54,7 @@ public:
 
 private:
     friend class NavigationWorld;
+    friend class NavCrowd;
 
     NavigationWorld* world_ = nullptr;
     int slot_ = -1;  // this agent's entry in the world while enabled

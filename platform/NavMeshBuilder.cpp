@@ -68,7 +68,8 @@ rcConfig MakeConfig(const NavigationSettings& s) {
     config.borderSize = config.walkableRadius + 3;  // the margin Recast needs to join tiles
     config.width = config.tileSize + config.borderSize * 2;
     config.height = config.width;
-    config.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : s.cellSize * s.detailSampleDistance;
+    config.detailSampleDist =
+        s.detailSampleDistance < 0.9f ? 0.0f : s.cellSize * s.detailSampleDistance;
     config.detailSampleMaxError = s.cellHeight * s.detailSampleMaxError;
     return config;
 }
@@ -167,6 +168,7 @@ public:
             return fail("compacting the height field");
         }
         solid.reset();
+        ClearObstacles(context, *compact);
         if (!rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
             return fail("eroding by the agent radius");
         }
@@ -207,6 +209,21 @@ private:
         config.bmax[1] = frame_.max[1];
         config.bmax[2] = frame_.min[2] + static_cast<float>(tileZ + 1) * tileWidth + border;
         return config;
+    }
+
+    // Voxel merging lets walkable ground win over a solid resting on it, so the ground inside
+    // and on top of an obstacle is cleared here, down to a step below it: ground that far
+    // under an obstacle is covered by it.
+    void ClearObstacles(BuildContext& context, rcCompactHeightfield& compact) const {
+        std::vector<float> outline;
+        for (const NavMeshGeometry::Volume& volume : geometry_.obstacles()) {
+            outline.clear();
+            for (glm::vec2 point : volume.outline)
+                outline.insert(outline.end(), {point.x, 0.0f, point.y});
+            rcMarkConvexPolyArea(&context, outline.data(), static_cast<int>(volume.outline.size()),
+                                 volume.minY - settings_.agentMaxClimb, volume.maxY + config_.ch,
+                                 RC_NULL_AREA, compact);
+        }
     }
 
     void ComputeTriangleBounds() {

@@ -54,7 +54,8 @@ bool ReadSetting(const SettingRule& rule, const Json& value, NavigationSettings&
                  const std::function<void(std::string)>& error) {
     const bool wantsInteger = std::holds_alternative<int NavigationSettings::*>(rule.member);
     if (!value.is_number() || (wantsInteger && !value.is_number_integer())) {
-        error(fmt::format("\"{}\": expected {}", rule.name, wantsInteger ? "an integer" : "a number"));
+        error(fmt::format("\"{}\": expected {}", rule.name,
+                          wantsInteger ? "an integer" : "a number"));
         return false;
     }
     const double number = value.get<double>();

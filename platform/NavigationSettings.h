@@ -38,7 +38,7 @@ struct NavigationSettings {
     // Paths planned per frame; further requests wait for the next frames.
     int maxPathsPerFrame = 64;
     // How far (in agent radii) an agent looks for neighbours and walls to steer around.
-    float neighbourRange = 5.0f;
+    float neighbourRange = 6.0f;
     // Avoidance sampling: directions per ring, rings and refinement passes. More samples steer
     // better around crowds and cost proportionally more.
     int avoidanceDivisions = 5;

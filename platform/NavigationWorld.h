@@ -13,6 +13,7 @@
 
 namespace stackfort {
 
+class NavCrowd;
 class NavMeshAgent;
 class Scene;
 
@@ -51,7 +52,7 @@ public:
     // both ends included; empty when there is no mesh.
     std::vector<glm::vec3> FindPath(glm::vec3 from, glm::vec3 to) const;
 
-    size_t agentCount() const;        // enabled agents
+    size_t agentCount() const;         // enabled agents
     size_t agentsOnMeshCount() const;  // of those, on the mesh
     int crowdCapacity() const;         // agent slots the crowd holds
 
@@ -60,7 +61,6 @@ public:
 
 private:
     friend class NavMeshAgent;
-    struct State;
 
     void Register(NavMeshAgent& agent);
     void Unregister(NavMeshAgent& agent);
@@ -79,7 +79,7 @@ private:
     NavigationSettings settings_;
     std::string bakeError_;
     bool bakeAttempted_ = false;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<NavCrowd> crowd_;  // holds the agents before there is a mesh too
 };
 
 }  // namespace stackfort

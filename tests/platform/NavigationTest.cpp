@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/NavMeshSurface.h"
 #include "platform/NavigationWorld.h"
 #include "platform/Scene.h"
+#include "platform/SceneLoader.h"
 
 namespace stackfort {
 namespace {
@@ -115,6 +117,61 @@ TEST_F(Navigation, PathQueryGoesAroundTheWall) {
         EXPECT_FALSE(std::abs(corner.x) < 1.0f && std::abs(corner.z) < 8.0f);
 }
 
+TEST_F(Navigation, NothingInsideOrOnTopOfAnObstacleIsWalkable) {
+    AddGround({0, 0, 0}, {40, 40});
+    GameObject& block = AddObstacle({0, 2, 0}, {6, 4, 6});
+    block.transform().SetEulerAngles({0, 30, 0});
+    ASSERT_TRUE(world.Bake()) << world.bakeError();
+
+    for (float x = -2.5f; x <= 2.5f; x += 0.5f) {
+        for (float z = -2.5f; z <= 2.5f; z += 0.5f) {
+            for (float y : {0.0f, 4.0f}) {
+                const auto nearest = world.NearestPoint({x, y, z}, 50.0f);
+                ASSERT_TRUE(nearest.has_value());
+                const glm::vec3 local = block.transform().InverseTransformPoint(*nearest);
+                EXPECT_GT(std::max(std::abs(local.x), std::abs(local.z)), 0.5f)
+                    << "(" << x << ", " << y << ", " << z << ") snapped into the block";
+                EXPECT_NEAR(nearest->y, 0.0f, 0.05f);
+            }
+        }
+    }
+}
+
+TEST_F(Navigation, LongWalkThroughABuiltUpFieldTakesTheShortWay) {
+    AddGround({0, 0, 0}, {200, 200});
+    for (float x = -80; x <= 80; x += 20) {
+        for (float z = -80; z <= 80; z += 20) {
+            AddObstacle({x + 3.0f, 2, z - 2.0f}, {7, 4, 5})
+                .transform()
+                .SetEulerAngles({0, x * 0.7f + z, 0});
+        }
+    }
+    NavMeshAgent& agent = AddAgent({-95, 0, -95});
+    agent.speed = 8.0f;
+    scene.Step(kFrame);
+    const glm::vec3 goal{92, 0, 94};
+    float shortest = 0.0f;
+    const std::vector<glm::vec3> corners = world.FindPath(agent.transform().position(), goal);
+    for (size_t i = 1; i < corners.size(); ++i)
+        shortest += Flat(corners[i - 1], corners[i]);
+    ASSERT_TRUE(agent.SetDestination(goal));
+
+    float walked = 0.0f;
+    glm::vec3 last = agent.transform().position();
+    const bool arrived = RunUntil(
+        [&] {
+            walked += Flat(last, agent.transform().position());
+            last = agent.transform().position();
+            return Arrived(agent);
+        },
+        60.0f);
+
+    EXPECT_TRUE(arrived);
+    EXPECT_LT(Flat(agent.transform().position(), goal), 0.2f);
+    EXPECT_GT(shortest, 260.0f);
+    EXPECT_LT(walked, shortest * 1.03f) << "shortest " << shortest;
+}
+
 TEST_F(Navigation, RemainingDistanceShrinksAndEndsWithinStoppingDistance) {
     AddGround({0, 0, 0}, {40, 40});
     AddObstacle({0, 1.5f, 0}, {2, 3, 16});
@@ -135,7 +192,7 @@ TEST_F(Navigation, RemainingDistanceShrinksAndEndsWithinStoppingDistance) {
 
     EXPECT_FALSE(grew);
     EXPECT_LT(agent.remainingDistance(), agent.stoppingDistance);
-    EXPECT_GT(agent.remainingDistance(), 0.1f) << "it stops at the stopping distance, not on top";
+    EXPECT_GT(agent.remainingDistance(), 0.8f) << "it brakes to stand at the stopping distance";
     EXPECT_LT(glm::length(agent.velocity()), 0.01f);
     EXPECT_TRUE(agent.hasPath());
 }
@@ -301,20 +358,28 @@ TEST_F(Navigation, AgentsSentToOnePointStandApart) {
 TEST_F(Navigation, TimeScaleZeroFreezesAgents) {
     AddGround({0, 0, 0}, {40, 40});
     NavMeshAgent& agent = AddAgent({-10, 0, 0});
+    // Two more on top of each other: only time passing pushes them apart.
+    NavMeshAgent& lower = AddAgent({5, 0, 5}, "Lower");
+    NavMeshAgent& upper = AddAgent({5.1f, 0, 5}, "Upper");
     scene.Step(kFrame);
     ASSERT_TRUE(agent.SetDestination({10, 0, 0}));
     Run(0.5f);
 
     scene.time().timeScale = 0.0f;
+    upper.transform().SetPosition({5.1f, 0, 5});
+    lower.transform().SetPosition({5, 0, 5});
+    scene.Step(kFrame);  // they teleport back into each other, and stay so
     const glm::vec3 frozen = agent.transform().position();
     const glm::quat facing = agent.transform().rotation();
     Run(2.0f);
     EXPECT_EQ(agent.transform().position(), frozen);
     EXPECT_EQ(agent.transform().rotation(), facing);
+    EXPECT_LT(Flat(lower.transform().position(), upper.transform().position()), 0.11f);
 
     scene.time().timeScale = 1.0f;
     Run(0.5f);
     EXPECT_GT(Flat(agent.transform().position(), frozen), 0.5f);
+    EXPECT_GT(Flat(lower.transform().position(), upper.transform().position()), 0.8f);
 }
 
 TEST_F(Navigation, AgentTurnsTowardsItsHeadingUnlessRotationIsLeftAlone) {
@@ -372,6 +437,28 @@ TEST_F(Navigation, AgentsEnabledBeforeTheBakeJoinTheMeshWithTheirDestination) {
     EXPECT_TRUE(world.isBaked());
     EXPECT_TRUE(agent.isOnNavMesh());
     EXPECT_TRUE(RunUntil([&] { return Arrived(agent); }, 20.0f));
+}
+
+TEST_F(Navigation, BakingAgainReplacesTheMeshAndAgentsKeepGoing) {
+    AddGround({0, 0, 0}, {40, 40});
+    NavMeshAgent& agent = AddAgent({-10, 0, 0});
+    scene.Step(kFrame);
+    ASSERT_TRUE(agent.SetDestination({10, 0, 0}));
+    Run(0.5f);
+
+    AddObstacle({0, 1.5f, 0}, {2, 3, 16});  // a wall goes up across the way
+    ASSERT_TRUE(world.Bake()) << world.bakeError();
+    EXPECT_TRUE(agent.isOnNavMesh());
+    bool enteredWall = false;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const glm::vec3 p = agent.transform().position();
+            enteredWall = enteredWall || (std::abs(p.x) < 1.0f && std::abs(p.z) < 8.0f);
+            return Arrived(agent);
+        },
+        20.0f));
+    EXPECT_LT(Flat(agent.transform().position(), {10, 0, 0}), 0.2f);
+    EXPECT_FALSE(enteredWall);
 }
 
 TEST_F(Navigation, AgentFarFromTheMeshStaysOffIt) {
@@ -511,6 +598,49 @@ TEST(NavigationSettingsReader, ReadsKnownSettingsAndReportsBadOnes) {
     NavigationSettings untouched;
     ReadNavigationSettings(Json::parse(R"({"cellSize": -1})"), untouched, [](std::string) {});
     EXPECT_FLOAT_EQ(untouched.cellSize, NavigationSettings{}.cellSize);
+}
+
+TEST(NavigationSceneFile, BuildsGroundObstaclesAndAgentsFromData) {
+    ComponentRegistry registry;
+    registry.Add<NavMeshSurface>().Add<NavMeshObstacle>().Add<NavMeshAgent>();
+    SceneLoader loader(registry, std::filesystem::temp_directory_path());
+    loader.AddSection("navigation", &NavigationWorld::Configure);
+    Scene scene;
+    ASSERT_TRUE(loader.LoadText(scene, R"({
+        "navigation": {"agentRadius": 0.4, "cellSize": 0.2},
+        "objects": [
+            {"name": "Ground", "components": [{"type": "NavMeshSurface", "size": [30, 0, 30]}]},
+            {"name": "Wall", "position": [0, 1, 0],
+             "components": [{"type": "NavMeshObstacle", "size": [1, 2, 20]}]},
+            {"name": "Flyer", "position": [-8, 0, 0],
+             "components": [{"type": "NavMeshAgent", "speed": 6, "baseOffset": 3,
+                             "stoppingDistance": 0.5}]}
+        ]})",
+                                "navigation.json"))
+        << (loader.errors().empty() ? "" : loader.errors().front());
+    scene.Activate();
+    NavMeshAgent* flyer = scene.Find("Flyer")->GetComponent<NavMeshAgent>();
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_FLOAT_EQ(flyer->speed, 6.0f);
+    ASSERT_TRUE(flyer->SetDestination({8, 0, 0}));
+    for (int frame = 0; frame < 600; ++frame)
+        scene.Step(kFrame);
+
+    EXPECT_FLOAT_EQ(scene.System<NavigationWorld>().settings().agentRadius, 0.4f);
+    EXPECT_LT(flyer->remainingDistance(), 0.5f);
+    EXPECT_NEAR(flyer->transform().position().y, 3.0f, 0.05f);
+    EXPECT_GT(flyer->transform().position().x, 0.0f) << "got round the wall";
+}
+
+TEST(NavigationSceneFile, BadSettingsAreLoadErrors) {
+    ComponentRegistry registry;
+    SceneLoader loader(registry, std::filesystem::temp_directory_path());
+    loader.AddSection("navigation", &NavigationWorld::Configure);
+    Scene scene;
+    EXPECT_FALSE(loader.LoadText(scene, R"({"navigation": {"cellSize": "fine"}})", "bad.json"));
+    ASSERT_EQ(loader.errors().size(), 1u);
+    EXPECT_NE(loader.errors()[0].find("cellSize"), std::string::npos) << loader.errors()[0];
+    EXPECT_NE(loader.errors()[0].find("bad.json"), std::string::npos) << loader.errors()[0];
 }
 
 TEST(NavigationSettingsReader, ConfigureHandsTheSettingsToTheScenesWorld) {
