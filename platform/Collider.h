@@ -10,6 +10,7 @@
 
 namespace stackfort {
 
+class BulletWorld;
 class PhysicsWorld;
 class Rigidbody;
 struct ColliderEntry;
@@ -56,6 +57,7 @@ protected:
     void ShapeChanged();
 
 private:
+    friend class BulletWorld;
     friend class PhysicsWorld;
 
     bool isTrigger_ = false;

@@ -138,7 +138,8 @@ void ContactTracker::NotifySide(Collider& self, Collider& other, Phase phase, bo
     GameObject& own = self.gameObject();
     Rigidbody* body = self.attachedRigidbody();
     NotifyObject(own, other, phase, trigger);
-    if (body && &body->gameObject() != &own) NotifyObject(body->gameObject(), other, phase, trigger);
+    if (body && &body->gameObject() != &own)
+        NotifyObject(body->gameObject(), other, phase, trigger);
 }
 
 void ContactTracker::NotifyObject(GameObject& object, Collider& other, Phase phase, bool trigger) {

@@ -30,6 +30,7 @@
 
 namespace stackfort {
 
+class BulletWorld;
 class Collider;
 class Rigidbody;
 class Scene;
@@ -69,14 +70,14 @@ public:
     void SetGravity(glm::vec3 gravity);
 
     // Colliders whose shapes touch the sphere, on the layers of `layerMask`, in creation order.
+    // A negative or not finite radius finds nothing.
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
                                          uint32_t layerMask = kAllLayers,
                                          bool includeTriggers = true);
     // The nearest collider along the ray within maxDistance. A ray starting inside a collider
     // does not report that collider.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                      uint32_t layerMask = kAllLayers,
-                                      bool includeTriggers = true);
+                                      uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     // Brings every collider and kinematic body to its transform now, for queries that must see
     // motion made since the last step.
     void SyncTransforms();
@@ -85,9 +86,6 @@ public:
     size_t contactCount() const;
 
     void OnFixedStep(float step) override;
-
-    // Defined with the Bullet side; opaque everywhere else.
-    struct Impl;
 
 private:
     friend class Collider;
@@ -100,7 +98,6 @@ private:
 
     void Add(Rigidbody& body);
     void Remove(Rigidbody& body);
-    void Discard(Rigidbody& body);
     void ApplySettings(Rigidbody& body);
     glm::vec3 BodyVelocity(const Rigidbody& body) const;
     void SetBodyVelocity(Rigidbody& body, glm::vec3 velocity);
@@ -109,7 +106,7 @@ private:
     void AddBodyForce(Rigidbody& body, glm::vec3 force, ForceMode mode);
     void MoveBody(Rigidbody& body, const glm::vec3* position, const glm::quat* rotation);
 
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<BulletWorld> impl_;
 };
 
 }  // namespace stackfort

@@ -25,7 +25,7 @@ Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
     // Normally gone already through OnDisable; this covers a body freed without it.
-    if (world_) world_->Discard(*this);
+    if (world_) world_->Remove(*this);
 }
 
 void Rigidbody::SetMass(float mass) {

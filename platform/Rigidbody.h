@@ -10,6 +10,7 @@
 
 namespace stackfort {
 
+class BulletWorld;
 class PhysicsWorld;
 struct BodyEntry;
 
@@ -47,7 +48,9 @@ public:
     void SetUseGravity(bool use);
     bool isKinematic() const { return isKinematic_; }
     void SetKinematic(bool kinematic);
-    // Sweeps the body's motion between steps so fast movers touch what they pass through.
+    // Fast movers: a kinematic body's motion since the last step (a teleport too) is swept, and
+    // the first new touch along it is reported that step even when the body has passed it by;
+    // a dynamic body is kept from passing through solids.
     bool continuousDetection() const { return continuous_; }
     void SetContinuousDetection(bool continuous);
 
@@ -78,6 +81,7 @@ public:
     void OnDisable() override;
 
 private:
+    friend class BulletWorld;
     friend class PhysicsWorld;
 
     void SettingsChanged();

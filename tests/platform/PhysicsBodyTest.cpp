@@ -72,14 +72,13 @@ TEST_P(Forces, ChangeVelocityByModeAndMass) {
     EXPECT_NEAR(body.velocity().x, c.expectedSpeed, 1e-4f) << "a force lasts one step";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Forces,
-                         ::testing::Values(ForceCase{"Force", ForceMode::Force, {40, 0, 0}, 0.4f},
-                                           ForceCase{"Acceleration", ForceMode::Acceleration,
-                                                     {10, 0, 0}, 0.2f},
-                                           ForceCase{"Impulse", ForceMode::Impulse, {4, 0, 0}, 2},
-                                           ForceCase{"VelocityChange", ForceMode::VelocityChange,
-                                                     {4, 0, 0}, 4}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Forces,
+    ::testing::Values(ForceCase{"Force", ForceMode::Force, {40, 0, 0}, 0.4f},
+                      ForceCase{"Acceleration", ForceMode::Acceleration, {10, 0, 0}, 0.2f},
+                      ForceCase{"Impulse", ForceMode::Impulse, {4, 0, 0}, 2},
+                      ForceCase{"VelocityChange", ForceMode::VelocityChange, {4, 0, 0}, 4}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(DynamicBody, DragSlowsItExponentially) {
     Scene scene;
@@ -90,7 +89,8 @@ TEST(DynamicBody, DragSlowsItExponentially) {
     AddSphere(puck, 0.5f);
     scene.Activate();
     body.SetVelocity({10, 0, 0});
-    for (int i = 0; i < 50; ++i) scene.Step(0.02f);
+    for (int i = 0; i < 50; ++i)
+        scene.Step(0.02f);
     EXPECT_NEAR(body.velocity().x, 10 * std::exp(-2.0f), 0.05f);
 }
 
@@ -266,8 +266,8 @@ TEST(CompoundBody, ChildCollidersMoveWithTheBodyAndReportToItsObject) {
 
     EXPECT_NEAR(cart.transform().position().y, 1.5f, 0.05f) << "resting on its wheel";
     EXPECT_NEAR(wheel.transform().position().y, 0.5f, 0.05f);
-    EXPECT_EQ(journal.Folded("Ground", "Wheel"), (std::vector<std::string>{"CollisionEnter",
-                                                                            "CollisionStay"}));
+    EXPECT_EQ(journal.Folded("Ground", "Wheel"),
+              (std::vector<std::string>{"CollisionEnter", "CollisionStay"}));
     EXPECT_EQ(journal.Count("Cart", "CollisionEnter"), 1)
         << "the body's object hears of its wheel's contact";
     EXPECT_TRUE(journal.Folded("Cart", "Wheel").empty()) << "a body never touches itself";
@@ -276,6 +276,45 @@ TEST(CompoundBody, ChildCollidersMoveWithTheBodyAndReportToItsObject) {
         << "its trigger reaches below the ground's top";
     EXPECT_EQ(journal.Count("Cart", "TriggerEnter"), 1) << "and of its sensor's overlap";
     EXPECT_TRUE(WellFormed(journal));
+}
+
+TEST(CompoundBody, AColliderParentedUnderABodyJoinsIt) {
+    Scene scene;
+    Ground(scene);
+    GameObject& crate = Place(scene, "Crate", {0, 5, 0});
+    AddBody(crate, false);
+    AddBox(crate, {1, 1, 1});
+    GameObject& lid = Place(scene, "Lid", {0, 5.75f, 0});
+    AddBox(lid, {1, 0.5f, 1});
+    RunFrames(scene, 2);
+    lid.transform().SetParent(&crate.transform());
+    RunFrames(scene, 120);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(lid.transform().position().y, 1.25f, 0.05f) << "it fell with the crate";
+    EXPECT_EQ(scene.System<PhysicsWorld>().OverlapSphere({0, 1.25f, 0}, 0.05f).size(), 1u);
+}
+
+TEST(CompoundBody, ADisabledBodyLeavesItsCollidersStatic) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& ball = Place(scene, "Ball", {0, 10, 0});
+    Rigidbody& body = AddBody(ball, false);
+    AddSphere(ball, 0.5f);
+    RunFrames(scene, 30);
+    body.SetEnabled(false);
+    const glm::vec3 at = ball.transform().position();
+    RunFrames(scene, 30);
+    EXPECT_EQ(ball.transform().position(), at) << "nothing simulates it now";
+    EXPECT_EQ(scene.System<PhysicsWorld>().OverlapSphere(at, 0.1f).size(), 1u);
+    ball.transform().SetPosition({0, 0, 0});
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.size(), 0u) << "a static collider meets no static zone";
+    body.SetEnabled(true);
+    RunFrames(scene, 2);
+    EXPECT_EQ(journal.Count("Zone", "TriggerEnter"), 1);
 }
 
 // ---- The walking character and fast projectiles ----

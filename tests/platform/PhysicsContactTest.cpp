@@ -10,8 +10,8 @@ namespace {
 using Phases = std::vector<std::string>;
 
 Phases Story(const std::string& kind) {
-    return {kind + "Enter", kind + "Stay", kind + "Exit", kind + "Enter", kind + "Stay",
-            kind + "Exit"};
+    return {kind + "Enter", kind + "Stay", kind + "Exit",
+            kind + "Enter", kind + "Stay", kind + "Exit"};
 }
 
 // ---- Enter / stay / exit ----
@@ -47,8 +47,8 @@ TEST_P(ContactSequence, BothSidesHearEnterStaysExitOnEachPass) {
 
     EXPECT_EQ(journal.Folded("Zone", "Mover"), Story(c.kind));
     EXPECT_EQ(journal.Folded("Mover", "Zone"), Story(c.kind));
-    // Inside for 3 units at 4 u/s each way: about 37 fixed steps of 0.02 s per pass.
-    EXPECT_NEAR(journal.Count("Zone", c.kind + "Stay"), 2 * 37, 6);
+    // Inside for 3 units at 4 u/s: 0.75 s, the Enter's step and 37 more of 0.02 s, per pass.
+    EXPECT_NEAR(journal.Count("Zone", c.kind + "Stay"), 2 * 37, 2);
     EXPECT_EQ(journal.Count("Zone", c.kind + "Stay"), journal.Count("Mover", c.kind + "Stay"));
 }
 
@@ -147,8 +147,8 @@ enum class Leave { Deactivate, DisableCollider, DestroyObject, DestroyCollider }
 struct LeaveCase {
     std::string name;
     Leave how;
-    bool exitAtOnce;       // delivered inside the call, not at the end of the frame
-    bool moverHearsExit;   // its own object is still active
+    bool exitAtOnce;      // delivered inside the call, not at the end of the frame
+    bool moverHearsExit;  // its own object is still active
     bool canComeBack;
 };
 
@@ -192,14 +192,14 @@ TEST_P(LeavingInside, GivesOneExitToWhoRemains) {
                                   : Phases{"TriggerEnter", "TriggerStay"};
     EXPECT_EQ(journal.Folded("Mover", "Zone"), moverHeard);
     EXPECT_EQ(scene.System<PhysicsWorld>().contactCount(), 0u);
+    EXPECT_EQ(scene.System<PhysicsWorld>().colliderCount(), 1u) << "only the zone's is left";
 
     if (!c.canComeBack) return;
     if (c.how == Leave::Deactivate) mover.SetActive(true);
     if (c.how == Leave::DisableCollider) collider.SetEnabled(true);
     RunFrames(scene, 5);
-    EXPECT_EQ(journal.Folded("Zone", "Mover"),
-              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit", "TriggerEnter",
-                      "TriggerStay"}));
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), (Phases{"TriggerEnter", "TriggerStay", "TriggerExit",
+                                                       "TriggerEnter", "TriggerStay"}));
     EXPECT_TRUE(WellFormed(journal));
 }
 
@@ -208,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeaveCase{"DeactivateObject", Leave::Deactivate, true, false, true},
                       LeaveCase{"DisableCollider", Leave::DisableCollider, true, true, true},
                       LeaveCase{"DestroyObject", Leave::DestroyObject, false, false, false},
-                      LeaveCase{"DestroyColliderOnly", Leave::DestroyCollider, false, true,
-                                false}),
+                      LeaveCase{"DestroyColliderOnly", Leave::DestroyCollider, false, true, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LeavingInside, ExitOfAColliderOnAChildReachesTheBodyObjectToo) {
@@ -225,8 +224,10 @@ TEST(LeavingInside, ExitOfAColliderOnAChildReachesTheBodyObjectToo) {
     Log(hull, journal);
     RunFrames(scene, 5);
     collider.SetEnabled(false);
-    EXPECT_EQ(journal.Folded("Hull", "Zone"), (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
-    EXPECT_EQ(journal.Folded("Unit", "Zone"), (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}))
+    EXPECT_EQ(journal.Folded("Hull", "Zone"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(journal.Folded("Unit", "Zone"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}))
         << "the body's object hears of its child's colliders";
 }
 
@@ -261,15 +262,15 @@ TEST_P(LayerFiltering, IgnoredPairsNeverTrigger) {
     EXPECT_EQ(journal.Count("Mover", "TriggerEnter"), c.meet ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, LayerFiltering,
-    ::testing::Values(LayerCase{"IgnoredAsGiven", 1, 2, {1, 2}, false},
-                      LayerCase{"IgnoredTheOtherWayRound", 1, 2, {2, 1}, false},
-                      LayerCase{"SidesSwapped", 2, 1, {1, 2}, false},
-                      LayerCase{"SameLayerIgnored", 3, 3, {3, 3}, false},
-                      LayerCase{"OtherPairIgnored", 1, 2, {1, 1}, true},
-                      LayerCase{"HighestLayer", 31, 0, {0, 31}, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pairs, LayerFiltering,
+                         ::testing::Values(LayerCase{"IgnoredAsGiven", 1, 2, {1, 2}, false},
+                                           LayerCase{
+                                               "IgnoredTheOtherWayRound", 1, 2, {2, 1}, false},
+                                           LayerCase{"SidesSwapped", 2, 1, {1, 2}, false},
+                                           LayerCase{"SameLayerIgnored", 3, 3, {3, 3}, false},
+                                           LayerCase{"OtherPairIgnored", 1, 2, {1, 1}, true},
+                                           LayerCase{"HighestLayer", 31, 0, {0, 31}, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(LayerFiltering, IgnoredSolidsPassThroughEachOther) {
     for (const bool ignored : {false, true}) {
@@ -317,7 +318,7 @@ TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheConta
     RunFrames(scene, 5);
     physics.SetLayerCollision(0, 0, true);
     RunFrames(scene, 5);
-    const Phases passes{"TriggerEnter", "TriggerStay", "TriggerExit", "TriggerEnter",
+    const Phases passes{"TriggerEnter", "TriggerStay", "TriggerExit",  "TriggerEnter",
                         "TriggerStay",  "TriggerExit", "TriggerEnter", "TriggerStay"};
     EXPECT_EQ(journal.Folded("Zone", "Mover"), passes);
 }
@@ -380,9 +381,9 @@ TEST(CallbackDelivery, AnEnterHandlerThatDisablesTheOtherLetsItHearEnterThenExit
     EXPECT_TRUE(WellFormed(journal));
 }
 
-// Movers wander over a few zones while they are switched off and on, re-layered, destroyed and
-// replaced at random; every story must stay well formed, and switching every collider off at
-// the end must close every story that is still open.
+// Movers wander over a few zones while they are switched off and on, re-layered, turned into
+// triggers and back, destroyed and replaced at random; every story must stay well formed, and
+// switching every collider off at the end must close every story that is still open.
 TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
     Journal journal;
     Scene scene;
@@ -407,11 +408,13 @@ TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
         mover.AddComponent<Mover>().velocity = {uniform(-6, 6), 0, 0};
         movers.push_back(&mover);
     };
-    for (int i = 0; i < 12; ++i) spawn();
+    for (int i = 0; i < 12; ++i)
+        spawn();
 
     for (int frame = 0; frame < 600; ++frame) {
-        GameObject& mover = *movers[std::uniform_int_distribution<size_t>(0, movers.size() - 1)(random)];
-        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        GameObject& mover =
+            *movers[std::uniform_int_distribution<size_t>(0, movers.size() - 1)(random)];
+        switch (std::uniform_int_distribution<int>(0, 11)(random)) {
             case 0:
                 mover.SetActive(!mover.activeSelf());
                 break;
@@ -428,6 +431,11 @@ TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
                 scene.Destroy(mover);
                 spawn();
                 break;
+            case 4: {
+                auto* collider = mover.GetComponent<Collider>();
+                collider->SetTrigger(!collider->isTrigger());
+                break;
+            }
             default: {
                 Mover* motion = mover.GetComponent<Mover>();
                 if (std::abs(mover.transform().position().x) > 7) motion->velocity *= -1.0f;
@@ -435,7 +443,9 @@ TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
             }
         }
         scene.Step(kFrame);
-        ASSERT_TRUE(WellFormed(journal)) << "frame " << frame;
+        if (frame % 30 == 29) {
+            ASSERT_TRUE(WellFormed(journal)) << "by frame " << frame;
+        }
     }
     EXPECT_GT(journal.Count("Zone1", "TriggerEnter"), 10) << "the churn must actually touch";
 
@@ -444,7 +454,8 @@ TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
         mover->GetComponent<Collider>()->SetEnabled(true);
     }
     RunFrames(scene, 2);
-    for (GameObject* mover : movers) mover->GetComponent<Collider>()->SetEnabled(false);
+    for (GameObject* mover : movers)
+        mover->GetComponent<Collider>()->SetEnabled(false);
     EXPECT_TRUE(WellFormed(journal));
     EXPECT_EQ(scene.System<PhysicsWorld>().contactCount(), 0u);
     EXPECT_EQ(Stories(journal).Open(), std::vector<std::string>{});
@@ -478,7 +489,6 @@ TEST(TimeScale, ZeroMeansNoStepsAndNoCallbacks) {
     EXPECT_GT(journal.size(), heard);
     EXPECT_LT(ball.transform().position().y, ballAt.y);
 }
-
 
 }  // namespace
 }  // namespace stackfort::physics_test

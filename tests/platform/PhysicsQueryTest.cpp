@@ -53,7 +53,8 @@ struct SphereField {
 
 std::vector<std::string> Names(const std::vector<Collider*>& colliders) {
     std::vector<std::string> names;
-    for (const Collider* c : colliders) names.push_back(c->gameObject().name());
+    for (const Collider* c : colliders)
+        names.push_back(c->gameObject().name());
     return names;
 }
 
@@ -77,8 +78,8 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
     };
     for (int round = 0; round < 2; ++round) {  // before any step, then after some
         for (const Query& q : queries) {
-            const std::vector<Collider*> expected = field.Touching(q.centre, q.radius, q.mask,
-                                                                   q.triggers);
+            const std::vector<Collider*> expected =
+                field.Touching(q.centre, q.radius, q.mask, q.triggers);
             EXPECT_EQ(physics.OverlapSphere(q.centre, q.radius, q.mask, q.triggers), expected)
                 << "round " << round << ", radius " << q.radius;
             EXPECT_EQ(physics.OverlapSphere(q.centre, q.radius, q.mask, q.triggers), expected)
@@ -155,21 +156,17 @@ void OffsetBoxUnderScaledParent(Scene& scene) {
 // Corners of a box turned 45 degrees reach 1.41 along X, its faces only 1 along the diagonal.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, OverlapShape,
-    ::testing::Values(ShapeCase{"TurnedBoxMissedBesideAFace", TurnedBox, {1.3f, 0, 1.3f}, 0.5f,
-                                false},
-                      ShapeCase{"TurnedBoxReachedAcrossAFace", TurnedBox, {1.3f, 0, 1.3f}, 0.9f,
-                                true},
-                      ShapeCase{"CapsuleMissedBesideItsCap", UprightCapsule, {0, 1.6f, 0.7f}, 0.3f,
-                                false},
-                      ShapeCase{"CapsuleCapReached", UprightCapsule, {0, 1.6f, 0.7f}, 0.5f, true},
-                      ShapeCase{"LyingCapsuleMissed", LyingCapsule, {1.6f, 0.7f, 0}, 0.3f, false},
-                      ShapeCase{"LyingCapsuleReached", LyingCapsule, {1.6f, 0.7f, 0}, 0.5f, true},
-                      ShapeCase{"ScaledSphereMissed", ScaledSphere, {1.4f, 0, 0}, 0.3f, false},
-                      ShapeCase{"ScaledSphereReached", ScaledSphere, {1.4f, 0, 0}, 0.5f, true},
-                      ShapeCase{"ScaledOffsetBoxReached", OffsetBoxUnderScaledParent,
-                                {5.3f, 0, 0}, 0.4f, true},
-                      ShapeCase{"ScaledOffsetBoxMissed", OffsetBoxUnderScaledParent,
-                                {5.5f, 0, 0}, 0.4f, false}),
+    ::testing::Values(
+        ShapeCase{"TurnedBoxMissedBesideAFace", TurnedBox, {1.3f, 0, 1.3f}, 0.5f, false},
+        ShapeCase{"TurnedBoxReachedAcrossAFace", TurnedBox, {1.3f, 0, 1.3f}, 0.9f, true},
+        ShapeCase{"CapsuleMissedBesideItsCap", UprightCapsule, {0, 1.6f, 0.7f}, 0.3f, false},
+        ShapeCase{"CapsuleCapReached", UprightCapsule, {0, 1.6f, 0.7f}, 0.5f, true},
+        ShapeCase{"LyingCapsuleMissed", LyingCapsule, {1.6f, 0.7f, 0}, 0.3f, false},
+        ShapeCase{"LyingCapsuleReached", LyingCapsule, {1.6f, 0.7f, 0}, 0.5f, true},
+        ShapeCase{"ScaledSphereMissed", ScaledSphere, {1.4f, 0, 0}, 0.3f, false},
+        ShapeCase{"ScaledSphereReached", ScaledSphere, {1.4f, 0, 0}, 0.5f, true},
+        ShapeCase{"ScaledOffsetBoxReached", OffsetBoxUnderScaledParent, {5.3f, 0, 0}, 0.4f, true},
+        ShapeCase{"ScaledOffsetBoxMissed", OffsetBoxUnderScaledParent, {5.5f, 0, 0}, 0.4f, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OverlapSphere, SkipsDisabledAndInactiveCollidersAndBadQueries) {
@@ -180,7 +177,8 @@ TEST(OverlapSphere, SkipsDisabledAndInactiveCollidersAndBadQueries) {
     AddSphere(b, 0.5f);
     scene.Activate();
     PhysicsWorld& physics = scene.System<PhysicsWorld>();
-    EXPECT_EQ(Names(physics.OverlapSphere({0.5f, 0, 0}, 0.2f)), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(physics.OverlapSphere({0.5f, 0, 0}, 0.2f)),
+              (std::vector<std::string>{"A", "B"}));
     collider.SetEnabled(false);
     b.SetActive(false);
     EXPECT_TRUE(physics.OverlapSphere({0.5f, 0, 0}, 0.2f).empty());
@@ -190,7 +188,7 @@ TEST(OverlapSphere, SkipsDisabledAndInactiveCollidersAndBadQueries) {
     EXPECT_TRUE(physics.OverlapSphere({0, 0, 0}, std::nanf("")).empty());
 }
 
-TEST(OverlapSphere, FollowsMovedStaticsAndFallingBodies) {
+TEST(OverlapSphere, FollowsMovedStaticsAndShovedBodies) {
     Scene scene;
     scene.Activate();
     PhysicsWorld& physics = scene.System<PhysicsWorld>();
@@ -199,19 +197,28 @@ TEST(OverlapSphere, FollowsMovedStaticsAndFallingBodies) {
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f).size(), 1u) << "found before any step";
 
     post.transform().SetPosition({10, 0, 0});
-    RunFrames(scene, 2);
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f).size(), 1u) << "as of the last step";
+    physics.SyncTransforms();
     EXPECT_TRUE(physics.OverlapSphere({0, 0, 0}, 0.1f).empty());
     EXPECT_EQ(physics.OverlapSphere({10, 0, 0}, 0.1f).size(), 1u);
+    post.transform().SetPosition({20, 0, 0});
+    RunFrames(scene, 2);
+    EXPECT_EQ(physics.OverlapSphere({20, 0, 0}, 0.1f).size(), 1u);
 
     GameObject& ball = Place(scene, "Ball", {0, 20, 0});
-    AddBody(ball, false);
+    AddBody(ball, false).SetUseGravity(false);
     AddSphere(ball, 0.25f);
-    for (int frame = 0; frame < 60; ++frame) {
+    // Shoved by a fast kinematic body, it goes where no prediction from its own velocity says.
+    GameObject& plough = Place(scene, "Plough", {-3, 20, 0});
+    AddBody(plough, true);
+    AddBox(plough, {1, 1, 1});
+    plough.AddComponent<Mover>().velocity = {30, 0, 0};
+    for (int frame = 0; frame < 20; ++frame) {
         scene.Step(kFrame);
-        // Falls up to 0.2 m a step: stale bounds would miss it.
         ASSERT_EQ(physics.OverlapSphere(ball.transform().position(), 0.01f).size(), 1u)
             << "frame " << frame;
     }
+    EXPECT_GT(ball.transform().position().x, 5.0f) << "it was shoved";
 }
 
 // ---- Raycast ----

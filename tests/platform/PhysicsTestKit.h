@@ -42,7 +42,8 @@ struct Journal {
     }
     int Count(const std::string& receiver, const std::string& phase) const {
         int count = 0;
-        for (const Heard& h : heard) count += h.receiver == receiver && h.phase == phase;
+        for (const Heard& h : heard)
+            count += h.receiver == receiver && h.phase == phase;
         return count;
     }
     size_t size() const { return heard.size(); }
@@ -118,7 +119,8 @@ inline Rigidbody& AddBody(GameObject& object, bool kinematic) {
 }
 
 inline void RunFrames(Scene& scene, int frames) {
-    for (int i = 0; i < frames; ++i) scene.Step(kFrame);
+    for (int i = 0; i < frames; ++i)
+        scene.Step(kFrame);
 }
 
 // Every receiver's story of every other collider must read Enter, Stay..., Exit, Enter, ...:
