@@ -5,3 +5,5 @@ target_link_libraries(stackfort_game PUBLIC stackfort_platform PRIVATE stackfort
 add_subdirectory(progress)
 add_subdirectory(waves)
 add_subdirectory(hero)
+add_subdirectory(base)
+add_subdirectory(ui)

@@ -7,7 +7,7 @@ STACKFORT_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   libimgui-dev libbullet-dev librecast-dev libsqlite3-dev sqlite3
-  nlohmann-json3-dev libfmt-dev libglm-dev libcli11-dev
+  nlohmann-json3-dev libfmt-dev libglm-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
 )

@@ -3,12 +3,20 @@
 #include <fmt/format.h>
 
 #include "app/DemoTicker.h"
+#include "base/BuildController.h"
+#include "base/CompleteBuildingController.h"
+#include "base/PartController.h"
+#include "base/ResourceController.h"
+#include "base/SpawnResource.h"
+#include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
+#include "hero/TouchDynamicJoystick.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/PlatformComponents.h"
 #include "platform/SaveStore.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
+#include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -18,6 +26,14 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<DemoTicker>();
     registry.Add<WaveController>();
     registry.Add<PlayerController>();
+    registry.Add<ResourceController>();
+    registry.Add<SpawnResource>();
+    registry.Add<BuildController>();
+    registry.Add<PartController>();
+    registry.Add<CompleteBuildingController>();
+    registry.Add<TouchDynamicJoystick>();
+    registry.Add<MovementPlayer>();
+    registry.Add<OffscreenMarker>();
 }
 
 void RegisterSections(SceneLoader& loader) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
@@ -13,6 +14,7 @@
 #include "platform/SaveStore.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
+#include "render/WindowFrontend.h"
 
 namespace {
 
@@ -24,6 +26,21 @@ void RequestStop(int) {
 
 std::filesystem::path DefaultScene() {
     return std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json";
+}
+
+stackfort::WindowOptions WindowOptionsFor(const stackfort::CommandLine& options,
+                                          stackfort::SaveStore& store,
+                                          const std::function<void()>& beforeFrame) {
+    stackfort::WindowOptions window;
+    for (const auto& shot : options.screenshots) {
+        window.screenshots.push_back({shot.file, shot.atSeconds});
+    }
+    window.seconds = options.seconds;
+    window.frames = options.frames;
+    window.stopRequested = &gStopRequested;
+    window.beforeStep = [beforeFrame](stackfort::Scene&) { beforeFrame(); };
+    window.onEndOfFrame = [&store](stackfort::Scene&) { store.CommitFrame(); };
+    return window;
 }
 
 }  // namespace
@@ -70,16 +87,25 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::optional<AutoPlayer> autoPlayer;
+    if (options->autoplay) autoPlayer.emplace(scene);
     auto beforeFrame = [&] {
         if (replay) replay->QueueFrame(scene);
+        if (autoPlayer) autoPlayer->QueueFrame();
     };
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    if (!options->headless) {
-        std::printf("The windowed frontend is not built yet: running headless.\n");
+    int status = 0;
+    if (!options->headless && DisplayAvailable()) {
+        status = RunWindowed(scene, WindowOptionsFor(*options, *opened.store, beforeFrame));
+    } else {
+        if (!options->headless) std::printf("No display found: running headless.\n");
+        if (!options->screenshots.empty()) {
+            std::fprintf(stderr, "--screenshot needs a window; none were taken.\n");
+        }
+        status = RunHeadless(scene, *opened.store, *options, gStopRequested, beforeFrame);
     }
-    const int status = RunHeadless(scene, *opened.store, *options, gStopRequested, beforeFrame);
     opened.store->CommitFrame();
     return status;
 }

@@ -1,10 +1,18 @@
+// Sections: start-up; counters and saving; health; death and revival; modes and looks;
+// exoskeleton; carried stack; nodes and sites; guidance.
+
 #include "hero/PlayerController.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include <fmt/format.h>
+#include <glm/glm.hpp>
 
+#include "base/BuildController.h"
+#include "base/ResourceController.h"
+#include "base/SpawnResource.h"
 #include "platform/Animator.h"
 #include "platform/CapsuleCollider.h"
 #include "platform/GameObject.h"
@@ -14,6 +22,7 @@
 #include "platform/UiSlider.h"
 #include "platform/UiText.h"
 #include "progress/SavedRecord.h"
+#include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -63,6 +72,7 @@ void PlayerController::Declare(Declaration<PlayerController>& d) {
         .Field("currentCountArmyText", &PlayerController::currentCountArmyText)
         .Field("healthText", &PlayerController::healthText)
         .Field("healthBar", &PlayerController::healthBar)
+        .Field("_offscreenMarker", &PlayerController::_offscreenMarker)
         .Operation("GetCoins", &PlayerController::GetCoins)
         .Operation("ChangeResource", &PlayerController::ChangeResource)
         .Operation("UpdateText", &PlayerController::UpdateText)
@@ -78,7 +88,10 @@ void PlayerController::Declare(Declaration<PlayerController>& d) {
         .Operation("EnablePickaxe", &PlayerController::EnablePickaxe)
         .Operation("MergeExosceleton", &PlayerController::MergeExosceleton)
         .Operation("RemoveExoskeleton", &PlayerController::RemoveExoskeleton)
-        .Operation("ResetAnimator", &PlayerController::ResetAnimator);
+        .Operation("ResetAnimator", &PlayerController::ResetAnimator)
+        .Operation("GetResource", &PlayerController::GetResource)
+        .Operation("ChangeMark", &PlayerController::ChangeMark)
+        .Operation("DeleteMark", &PlayerController::DeleteMark);
 }
 
 std::string PlayerController::GainText(int amount) {
@@ -87,8 +100,13 @@ std::string PlayerController::GainText(int amount) {
 
 // ---- Start-up ----
 
-void PlayerController::Start() {
+// The progress is loaded on waking, before any site's first frame: a site completing at load
+// moves the saved build-order cursor and saves the hero's money and carried count.
+void PlayerController::Awake() {
     InitializationSaves();
+}
+
+void PlayerController::Start() {
     Initialization();
 }
 
@@ -103,18 +121,20 @@ void PlayerController::InitializationSaves() {
 }
 
 void PlayerController::Initialization() {
-    // The resource field, the movement and the joystick are found here once they exist.
+    // The movement and the joystick are found here once they exist.
     _waveController = scene().FindObjectOfType<WaveController>();
+    _spawnResource = scene().FindObjectOfType<SpawnResource>();
     _capsuleCollider = GetComponent<CapsuleCollider>();
     _rigidbody = GetComponent<Rigidbody>();
     isDie = false;
     EnablePickaxe();
     UpdateText();
-    // The carried stack is rebuilt here with currentResource items, and the start-up guidance
-    // decides its first target, once resource items and sites exist.
+    for (int i = 0; i < currentResource; ++i)
+        AddInventoryResource();
     InitializationHealth();
     InitializationProgress();
     ChangeHairSkin();
+    StartUpGuidance();
 }
 
 // ---- Counters and saving ----
@@ -154,8 +174,7 @@ void PlayerController::GetCoins(int countGetMoney) {
 
 void PlayerController::ChangeResource(int countGetMoney) {
     ShowFloatingText(moneyPrefabText, GainText(countGetMoney));
-    // The carried stack's items are destroyed top first here, and its cursor goes back to the
-    // start, once the stack exists.
+    ClearInventory();
     currentResource = 0;
     ChangeText(currentResourceText, 0);
     ChangeText(currentMoneyText, currentMoney);
@@ -377,6 +396,288 @@ void PlayerController::ResetAnimator() {
 void PlayerController::PlayVibration() {
     if (progress().Get(keys::VibrationEnable) != 1) return;
     // One light-impact pulse of the haptics service goes here once it exists.
+}
+
+// ---- Carried stack ----
+
+void PlayerController::AddResourceNode(ResourceController& node) {
+    const bool known =
+        std::any_of(resources.begin(), resources.end(),
+                    [&](const Ref<ResourceController>& entry) { return entry.get() == &node; });
+    if (!known) resources.emplace_back(node);
+}
+
+void PlayerController::ReportStackProblem(const char* problem) {
+    if (!isStackProblemReported) {
+        std::fprintf(stderr, "stackfort: %s: %s; the carried stack is not shown\n",
+                     gameObject().name().c_str(), problem);
+    }
+    isStackProblemReported = true;
+}
+
+void PlayerController::AddInventoryResource() {
+    if (currentPositionX >= 2.0f * kStackColumn) {
+        currentPositionY += kStackRow;
+        currentPositionX = kStackColumn;
+    } else {
+        currentPositionX += kStackColumn;
+    }
+    if (currentPositionY >= kStackHeight) {
+        currentPositionY = 0.0f;
+        currentPositionZ -= kStackLayer;
+    }
+
+    if (resourcePrefab.empty()) {
+        ReportStackProblem("resourcePrefab lists no stack item");
+        return;
+    }
+    if (!inventory) {
+        ReportStackProblem("inventory is not set");
+        return;
+    }
+    const int pick = scene().random().Range(0, static_cast<int>(resourcePrefab.size()));
+    const Ref<GameObject>& itemTemplate = resourcePrefab[pick];
+    if (!itemTemplate) {
+        ReportStackProblem("an entry of resourcePrefab is empty");
+        return;
+    }
+    GameObject& copy =
+        scene().Instantiate(*itemTemplate, transform().position(),
+                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &inventory->transform());
+    auto* item = copy.GetComponent<ResourceController>();
+    if (!item) {
+        scene().Destroy(copy);
+        ReportStackProblem("a stack item template has no ResourceController");
+        return;
+    }
+    copy.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    copy.transform().SetLocalPosition({currentPositionX, currentPositionY, currentPositionZ});
+    resourceControllers.emplace_back(*item);
+}
+
+// Puts the cursor where the top item sits, so the next item takes its place.
+void PlayerController::RemoveInventoryResource() {
+    if (resourceControllers.empty()) return;
+    const Ref<ResourceController>& top = resourceControllers.back();
+    if (top) {
+        const glm::vec3 p = top->transform().localPosition();
+        currentPositionX = p.x - kStackColumn;
+        currentPositionY = p.y;
+        currentPositionZ = p.z;
+    }
+    if (resourceControllers.size() == 1) currentPositionX = 0.0f;
+}
+
+void PlayerController::ClearInventory() {
+    for (const Ref<ResourceController>& item : resourceControllers)
+        if (item) scene().Destroy(item->gameObject());
+    resourceControllers.clear();
+    currentPositionX = currentPositionY = currentPositionZ = 0.0f;
+}
+
+void PlayerController::GetResource(int countGetResource) {
+    ShowFloatingText(resourcePrefabText, GainText(countGetResource));
+    for (int i = 0; i < countGetResource; ++i) {
+        currentResource += 1;
+        AddInventoryResource();
+    }
+    // The guidance reads the saved count, so it is refreshed before the new count is saved.
+    if (progress().Get(keys::TutorialEnd) == 0) ChangeMark();
+    ChangeText(currentResourceText, currentResource);
+}
+
+// ---- Nodes and sites ----
+
+void PlayerController::Update() {
+    if (!isDelayBrokeResource) return;
+    delayBrokeResource -= scene().time().deltaTime;
+    if (delayBrokeResource <= 0.0f) {
+        delayBrokeResource = kBreakCooldown;
+        isDelayBrokeResource = false;
+    }
+}
+
+void PlayerController::OnCollisionStay(Collider& other) {
+    GameObject& touched = other.gameObject();
+    if (auto* site = touched.GetComponent<BuildController>(); site && !resourceControllers.empty())
+        GiveResource(*site);
+    if (auto* item = touched.GetComponent<ResourceController>()) BrokeResource(*item);
+}
+
+void PlayerController::OnCollisionExit(Collider& other) {
+    if (other.gameObject().GetComponent<BuildController>()) isStartGiveResource = false;
+}
+
+void PlayerController::OnTriggerStay(Collider& other) {
+    // The mine's zone starts a collection here once the mine exists.
+    auto* site = other.gameObject().GetComponent<BuildController>();
+    if (site && !resourceControllers.empty()) GiveResource(*site);
+}
+
+void PlayerController::BrokeResource(ResourceController& item) {
+    // Only a standing node breaks: a drop piece or a stack item bumping into the hero must not
+    // use up the cooldown.
+    if (item.Type() != TypeResource::FullResource || isDelayBrokeResource) return;
+    isDelayBrokeResource = true;
+    EnablePickaxe();
+    PlayVibration();
+    // The mining sound plays here once the sound manager exists.
+    if (_animator) _animator->SetInteger("StateUp", static_cast<int>(StateAnim::Mining));
+
+    std::erase_if(resources,
+                  [&](const Ref<ResourceController>& entry) { return entry.get() == &item; });
+    const Ref<Transform> root = item.MainPrefab();
+    item.BrokeResource();
+    if (!_spawnResource) return;
+    if (root) _spawnResource->AddFullResource(*root);
+    const int left = LiveResourceCount();
+    if (isUnlockMine ? left <= kRespawnThreshold : left == kRespawnThreshold)
+        _spawnResource->StartSpawn();
+}
+
+int PlayerController::LiveResourceCount() const {
+    return static_cast<int>(std::count_if(resources.begin(), resources.end(),
+                                          [](const auto& entry) { return bool(entry); }));
+}
+
+void PlayerController::GiveResource(BuildController& site) {
+    if (site.RemainderResource() <= 0 || isStartGiveResource) return;
+    StartRoutine(GiveResourveCoroutine(Ref<BuildController>(site)));
+}
+
+Routine PlayerController::GiveResourveCoroutine(Ref<BuildController> site) {
+    EnablePickaxe();
+    isStartGiveResource = true;
+    co_await Wait(kGiveInterval);
+    isStartGiveResource = false;
+    // A second hand-over running beside this one may have emptied the stack or filled the site.
+    if (!site || site->RemainderResource() <= 0 || resourceControllers.empty()) co_return;
+    currentResource -= 1;
+    RemoveInventoryResource();
+    const Ref<ResourceController> top = resourceControllers.back();
+    resourceControllers.pop_back();
+    if (top) {
+        if (top->gameObject().activeSelf())
+            top->FlyToBuild(*site);
+        else
+            scene().Destroy(top->gameObject());
+    }
+    site->GetResource();
+    // The build sound plays here once the sound manager exists.
+    PlayVibration();
+    ChangeText(currentResourceText, currentResource);
+    ChangeMark();
+}
+
+// ---- Guidance ----
+
+BuildController* PlayerController::SiteAtCursor() const {
+    if (currentBuild < 0 || currentBuild >= static_cast<int>(_buildControllers.size()))
+        return nullptr;
+    const Ref<GameObject>& object = _buildControllers[currentBuild];
+    if (!object) return nullptr;
+    auto* site = object->GetComponent<BuildController>();
+    if (!site) {
+        std::fprintf(stderr, "stackfort: %s: build order entry %d (%s) is not a site\n",
+                     gameObject().name().c_str(), currentBuild, object->name().c_str());
+    }
+    return site;
+}
+
+void PlayerController::StartUpGuidance() {
+    const auto stepDone = [](int tutorialStep) { return tutorialStep == 0 || tutorialStep == 2; };
+    if (progress().Get(keys::TutorialEnd) != 0) return;
+    if (!stepDone(progress().Get(keys::TutorialFinger))) return;
+    if (!stepDone(progress().Get(keys::TutorialFingerLeveling))) return;
+    BuildController* site = SiteAtCursor();
+    if (!site) return;
+    site->CounterReminder();
+    if (currentResource < site->RemainderResource())
+        ChangeMarkOnResource();
+    else
+        ChangeMarkOnBuild(*site);
+}
+
+void PlayerController::ChangeMark() {
+    if (progress().Get(keys::MainBuildActivate) != 0) {
+        ChangeMarkOnResourceMine();
+        return;
+    }
+    if (isStartTutorialFinger) {
+        // During the exchange tutorial an empty-handed hero is led to a node; the exchanger and
+        // the hero-upgrade building become targets here once they exist.
+        if (progress().Get(keys::TutorialFinger) == 1 && progress().Get(keys::Resources) <= 0)
+            ChangeMarkOnResource();
+        return;
+    }
+    BuildController* site = SiteAtCursor();
+    if (!site) {
+        DeleteMark();
+        return;
+    }
+    if (currentResource < site->RemainderResource())
+        ChangeMarkOnResource();
+    else
+        ChangeMarkOnBuild(*site);
+}
+
+void PlayerController::DeleteMark() {
+    if (_offscreenMarker) _offscreenMarker->Remove();
+}
+
+// A hand-over cancelled here must not leave its flag set, or a site reached only through a
+// trigger zone would never receive again.
+void PlayerController::StopGuidanceRoutines() {
+    StopAllRoutines();
+    findNearestResourceCoroutine.Reset();
+    isStartGiveResource = false;
+}
+
+void PlayerController::ChangeMarkOnBuild(BuildController& site) {
+    StopGuidanceRoutines();
+    if (!_offscreenMarker) return;
+    _offscreenMarker->Remove();
+    _offscreenMarker->Register(&site.gameObject(), TypeIcon::Building);
+}
+
+void PlayerController::ChangeMarkOnResourceMine() {
+    StopGuidanceRoutines();
+    if (!_offscreenMarker) return;
+    _offscreenMarker->Remove();
+    if (mineResources) _offscreenMarker->Register(mineResources.get(), TypeIcon::Resource);
+}
+
+// One search chain at most: a new request restarts it.
+void PlayerController::ChangeMarkOnResource() {
+    if (!gameObject().activeInHierarchy()) return;
+    StopRoutine(findNearestResourceCoroutine);
+    findNearestResourceCoroutine = StartRoutine(FindNearestResourceCoroutine());
+}
+
+Routine PlayerController::FindNearestResourceCoroutine() {
+    while (true) {
+        if (_offscreenMarker) _offscreenMarker->Remove();
+        GameObject* nearest = FindNearestResource();
+        if (nearest && _offscreenMarker) _offscreenMarker->Register(nearest, TypeIcon::Resource);
+        co_await Wait(kSearchInterval);
+    }
+}
+
+// Keeps the last node found while none stands (a broken node is only hidden), and falls back
+// to the mine's stack only when no node was ever found or it was destroyed.
+GameObject* PlayerController::FindNearestResource() {
+    float distance = std::numeric_limits<float>::infinity();
+    const glm::vec3 hero = transform().position();
+    for (const Ref<ResourceController>& entry : resources) {
+        if (!entry) continue;
+        const float d = glm::distance(hero, entry->transform().position());
+        if (d < distance) {
+            nearestResource = &entry->gameObject();
+            distance = d;
+        }
+    }
+    if (!nearestResource) nearestResource = mineResources;
+    return nearestResource.get();
 }
 
 }  // namespace stackfort

@@ -5,9 +5,10 @@
 // the exoskeleton. Every building, unit and window that concerns the hero talks to this
 // component.
 //
-// The carried stack, breaking nodes, handing resource to sites and the mine, the contact
-// handlers and the guidance marker belong to this component too and join it with the resource
-// items and sites: the stack's entries, its cursor, the live nodes and the guidance's targets.
+// It also breaks the resource nodes the hero walks into (at most one a second), carries the
+// collected resource as a visible stack on its back, hands it to construction sites one unit
+// every 0.1 s, and decides where the guidance marker leads: the nearest node while the hero
+// carries less than the site at the build-order cursor needs, else that site.
 
 #include <string>
 #include <vector>
@@ -19,8 +20,12 @@
 namespace stackfort {
 
 class Animator;
+class BuildController;
 class CapsuleCollider;
+class OffscreenMarker;
+class ResourceController;
 class Rigidbody;
+class SpawnResource;
 class UiSlider;
 class UiText;
 class WaveController;
@@ -30,7 +35,20 @@ public:
     static constexpr std::string_view kTypeName = "PlayerController";
     static void Declare(Declaration<PlayerController>& d);
 
+    void Awake() override;
     void Start() override;
+    void Update() override;
+    void OnCollisionStay(Collider& other) override;
+    void OnCollisionExit(Collider& other) override;
+    void OnTriggerStay(Collider& other) override;
+
+    // A drop piece arriving, or the mine handing over its stack: that many units join the stack.
+    void GetResource(int countGetResource);
+    // Re-decides the guidance marker's target.
+    void ChangeMark();
+    void DeleteMark();
+    // Standing nodes join the hero's list when they become active.
+    void AddResourceNode(ResourceController& node);
 
     void GetCoins(int countGetMoney);
     // The exchanger has already added the coins; this only shows them and empties the stack.
@@ -79,7 +97,26 @@ public:
     int StageProgressionArmour() const { return stageProgressionArmour; }
     int StageProgressionDamage() const { return stageProgressionDamage; }
 
+    // Live nodes, as the nearest-node search and the respawn rule see them.
+    const std::vector<Ref<ResourceController>>& Resources() const { return resources; }
+    // The carried stack, bottom first.
+    const std::vector<Ref<ResourceController>>& ResourceControllers() const {
+        return resourceControllers;
+    }
+
     static std::string GainText(int amount);
+
+    // The carried stack's layout in the inventory's space: two columns, 16 rows of 0.19 per
+    // layer, each further layer 0.16 further back.
+    static constexpr float kStackColumn = 0.16f;
+    static constexpr float kStackRow = 0.19f;
+    static constexpr float kStackHeight = 3.0f;
+    static constexpr float kStackLayer = 0.16f;
+    static constexpr float kBreakCooldown = 1.0f;
+    static constexpr float kGiveInterval = 0.1f;
+    static constexpr float kSearchInterval = 0.5f;
+    // Nodes left standing at which the field starts bringing broken ones back.
+    static constexpr int kRespawnThreshold = 3;
 
 private:
     void InitializationSaves();
@@ -96,6 +133,28 @@ private:
     void ShowHealthBar(bool shown);
     void ShowFloatingText(const Ref<GameObject>& textTemplate, const std::string& text);
     void EnableLevelingEffects();
+
+    // Carried stack.
+    void AddInventoryResource();
+    void RemoveInventoryResource();
+    void ClearInventory();
+    void ReportStackProblem(const char* problem);
+
+    // Nodes and sites.
+    void BrokeResource(ResourceController& item);
+    int LiveResourceCount() const;
+    void GiveResource(BuildController& site);
+    Routine GiveResourveCoroutine(Ref<BuildController> site);
+
+    // Guidance.
+    BuildController* SiteAtCursor() const;
+    void StartUpGuidance();
+    void StopGuidanceRoutines();
+    void ChangeMarkOnBuild(BuildController& site);
+    void ChangeMarkOnResourceMine();
+    void ChangeMarkOnResource();
+    Routine FindNearestResourceCoroutine();
+    GameObject* FindNearestResource();
 
     void Death();
     void ChangeStatePlayer(bool isActive, bool isDead, int healthpoints, StateAnim stateAnim);
@@ -133,6 +192,7 @@ private:
     Ref<UiText> currentCountArmyText;
     Ref<UiText> healthText;
     Ref<UiSlider> healthBar;
+    Ref<OffscreenMarker> _offscreenMarker;
 
     // Run-time state.
     int healthPoints = 0;
@@ -148,7 +208,19 @@ private:
     bool isExoskeletonDie = false;
     bool isUnlockMine = false;
     bool isEquipExosceleton = false;
+    std::vector<Ref<ResourceController>> resourceControllers;
+    std::vector<Ref<ResourceController>> resources;
+    float currentPositionX = 0.0f;
+    float currentPositionY = 0.0f;
+    float currentPositionZ = 0.0f;
+    float delayBrokeResource = kBreakCooldown;
+    bool isDelayBrokeResource = false;
+    bool isStartGiveResource = false;
+    bool isStackProblemReported = false;
+    Ref<GameObject> nearestResource;
+    RoutineHandle findNearestResourceCoroutine;
     Ref<WaveController> _waveController;
+    Ref<SpawnResource> _spawnResource;
     Ref<CapsuleCollider> _capsuleCollider;
     Ref<Rigidbody> _rigidbody;
 };

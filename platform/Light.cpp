@@ -13,7 +13,9 @@ void Light::Declare(Declaration<Light>& d) {
         .Field("ambientSky", &Light::ambientSky)
         .Field("ambientGround", &Light::ambientGround)
         .Field("skyZenith", &Light::skyZenith)
-        .Field("skyHorizon", &Light::skyHorizon);
+        .Field("skyHorizon", &Light::skyHorizon)
+        .Field("fogStart", &Light::fogStart)
+        .Field("fogEnd", &Light::fogEnd);
 }
 
 void Light::OnEnable() {

@@ -9,7 +9,8 @@ namespace stackfort {
 
 // The scene's sun and the sky around it. The light shines along its object's forward axis; the
 // ambient term blends from the ground colour (surfaces facing down) to the sky colour (facing
-// up), and the background is a gradient from the horizon colour to the zenith colour.
+// up), the background is a gradient from the horizon colour to the zenith colour, and distant
+// surfaces fade into the horizon colour.
 class Light : public Component {
 public:
     static constexpr std::string_view kTypeName = "Light";
@@ -25,6 +26,9 @@ public:
     glm::vec4 ambientGround{0.42f, 0.38f, 0.34f, 1.0f};
     glm::vec4 skyZenith{0.36f, 0.6f, 0.9f, 1.0f};
     glm::vec4 skyHorizon{0.82f, 0.9f, 0.97f, 1.0f};
+    // Distances from the camera over which surfaces fade into the horizon colour.
+    float fogStart = 60.0f;
+    float fogEnd = 180.0f;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -7,7 +7,7 @@ namespace stackfort {
 void UiImage::Declare(Declaration<UiImage>& d) {
     DeclareGraphic(d);
     d.Field("sprite", &UiImage::sprite)
-        .Field("type", &UiImage::type)
+        .Field("imageType", &UiImage::type)
         .Field("fillMethod", &UiImage::fillMethod)
         .Field("fillAmount", &UiImage::fillAmount_)
         .Operation("SetSprite", &UiImage::SetSprite)

@@ -1,6 +1,8 @@
 #include "render/AudioOutput.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <SDL.h>
 
@@ -8,12 +10,32 @@
 #include "platform/AudioMixer.h"
 
 namespace stackfort {
+namespace {
+
+// Whether any sound device or sound server is there to open. Asking SDL when there is none
+// (a virtual display, a container) makes the sound libraries print pages of errors.
+bool SoundLikelyAvailable() {
+    namespace fs = std::filesystem;
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+    std::error_code ignored;
+    if (fs::exists("/dev/snd", ignored)) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return false;
+    return fs::exists(fs::path(runtime) / "pulse" / "native", ignored) ||
+           fs::exists(fs::path(runtime) / "pipewire-0", ignored);
+}
+
+}  // namespace
 
 AudioOutput::~AudioOutput() {
     if (device_) SDL_CloseAudioDevice(device_);
 }
 
 bool AudioOutput::Open(std::string& error) {
+    if (!SoundLikelyAvailable()) {
+        error = "no sound device or sound server";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio: ") + SDL_GetError();
         return false;

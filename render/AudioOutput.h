@@ -19,7 +19,6 @@ public:
 
     // False with the reason when no device opens.
     bool Open(std::string& error);
-    bool isOpen() const { return device_ != 0; }
 
     // The mixer to pull from (null: silence). Swapped while the audio thread is held.
     void SetMixer(std::shared_ptr<AudioMixer> mixer);

@@ -31,8 +31,9 @@ void DebugInspector::Draw(Scene& scene, const RenderTimings& timings, double uiM
     }
     ImGui::Text("frame %.2f ms (%.0f fps)", smoothedFrameMs_,
                 smoothedFrameMs_ > 0 ? 1000.0 / smoothedFrameMs_ : 0.0);
-    ImGui::Text("collect %.2f  shadows %.2f  scene %.2f  ui %.2f ms", timings.collectMs,
-                timings.shadowMs, timings.mainMs, uiMs);
+    ImGui::Text("collect %.2f  shadows %.2f  scene %.2f ms", timings.collectMs, timings.shadowMs,
+                timings.mainMs);
+    ImGui::Text("edge smoothing %.2f  ui %.2f ms", timings.smoothingMs, uiMs);
     ImGui::Text("%zu instances in %zu draw calls, %zu objects", timings.instances,
                 timings.drawCalls, scene.objects().size());
     ImGui::SliderFloat("time scale", &scene.time().timeScale, 0.0f, 4.0f, "%.2f");

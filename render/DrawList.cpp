@@ -28,7 +28,8 @@ glm::mat4 LocalMatrix(const Transform& transform) {
 Pose OwnPose(const GameObject& object) {
     Pose pose;
     if (const auto* animator = object.GetComponent<Animator>()) pose = poses::Of(*animator);
-    if (const auto* player = object.GetComponent<ClipPlayer>()) pose = pose.Then(poses::Of(*player));
+    if (const auto* player = object.GetComponent<ClipPlayer>())
+        pose = pose.Then(poses::Of(*player));
     return pose;
 }
 
@@ -120,8 +121,9 @@ void DrawList::AddSolid(const MeshKey& key, bool castShadows, const DrawInstance
 }
 
 void DrawList::GroupSeeThrough() {
-    std::stable_sort(pendingSeeThrough_.begin(), pendingSeeThrough_.end(),
-                     [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
+    std::stable_sort(
+        pendingSeeThrough_.begin(), pendingSeeThrough_.end(),
+        [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
     for (const SeeThrough& item : pendingSeeThrough_) {
         if (seeThrough_.empty() || seeThrough_.back().mesh != item.mesh ||
             seeThrough_.back().glow != item.glow) {

@@ -46,7 +46,7 @@ Shape Polygon(std::vector<glm::vec2> v) {
             const glm::vec2 e = v[j] - v[i], w = p - v[i];
             const glm::vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
             nearest = std::min(nearest, glm::dot(b, b));
-            const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
         }
         return sign * std::sqrt(nearest);
@@ -228,7 +228,7 @@ std::vector<Layer> Hammer() {
 }
 
 std::vector<Layer> Shield() {
-    const std::vector<glm::vec2> outline{{0, 0.86f}, {0.74f, 0.58f}, {0.62f, -0.22f},
+    const std::vector<glm::vec2> outline{{0, 0.86f},  {0.74f, 0.58f},   {0.62f, -0.22f},
                                          {0, -0.88f}, {-0.62f, -0.22f}, {-0.74f, 0.58f}};
     return {{Polygon(outline), Rgb(0.26f, 0.5f, 0.92f)},
             {Polygon({{0, 0.86f}, {0.74f, 0.58f}, {0.62f, -0.22f}, {0, -0.88f}}),
@@ -238,11 +238,12 @@ std::vector<Layer> Shield() {
 // ---- Unit kinds ----
 
 std::vector<Layer> MeleeSoldier() {
-    return {{Polygon({{-0.34f, -0.2f}, {0.62f, 0.76f}, {0.8f, 0.8f}, {0.76f, 0.62f}, {-0.2f, -0.34f}}),
-             Rgb(0.86f, 0.9f, 0.95f)},
-            {Segment({-0.5f, -0.04f}, {-0.04f, -0.5f}, 0.07f), Rgb(0.95f, 0.72f, 0.2f)},
-            {Segment({-0.3f, -0.3f}, {-0.62f, -0.62f}, 0.07f), Rgb(0.5f, 0.32f, 0.18f)},
-            {Circle({-0.68f, -0.68f}, 0.1f), Rgb(0.95f, 0.72f, 0.2f)}};
+    return {
+        {Polygon({{-0.34f, -0.2f}, {0.62f, 0.76f}, {0.8f, 0.8f}, {0.76f, 0.62f}, {-0.2f, -0.34f}}),
+         Rgb(0.86f, 0.9f, 0.95f)},
+        {Segment({-0.5f, -0.04f}, {-0.04f, -0.5f}, 0.07f), Rgb(0.95f, 0.72f, 0.2f)},
+        {Segment({-0.3f, -0.3f}, {-0.62f, -0.62f}, 0.07f), Rgb(0.5f, 0.32f, 0.18f)},
+        {Circle({-0.68f, -0.68f}, 0.1f), Rgb(0.95f, 0.72f, 0.2f)}};
 }
 
 std::vector<Layer> Soldier() {
@@ -303,10 +304,18 @@ std::vector<Layer> MovementTurret() {
 
 std::vector<Layer> Airplane() {
     const glm::vec4 body = Rgb(0.78f, 0.84f, 0.9f);
-    return {{Polygon({{0, 0.36f}, {0.92f, -0.1f}, {0.92f, -0.26f}, {0, -0.06f}, {-0.92f, -0.26f},
+    return {{Polygon({{0, 0.36f},
+                      {0.92f, -0.1f},
+                      {0.92f, -0.26f},
+                      {0, -0.06f},
+                      {-0.92f, -0.26f},
                       {-0.92f, -0.1f}}),
              Rgb(0.6f, 0.68f, 0.78f)},
-            {Polygon({{0, -0.5f}, {0.36f, -0.74f}, {0.36f, -0.84f}, {0, -0.74f}, {-0.36f, -0.84f},
+            {Polygon({{0, -0.5f},
+                      {0.36f, -0.74f},
+                      {0.36f, -0.84f},
+                      {0, -0.74f},
+                      {-0.36f, -0.84f},
                       {-0.36f, -0.74f}}),
              Rgb(0.6f, 0.68f, 0.78f)},
             {Segment({0, -0.72f}, {0, 0.72f}, 0.14f), body},

@@ -14,14 +14,23 @@ constexpr float kDeadZone = 0.2f;
 void SetKey(SDL_Scancode code, bool pressed, bool& left, bool& right, bool& down, bool& up) {
     switch (code) {
         case SDL_SCANCODE_A:
-        case SDL_SCANCODE_LEFT: left = pressed; break;
+        case SDL_SCANCODE_LEFT:
+            left = pressed;
+            break;
         case SDL_SCANCODE_D:
-        case SDL_SCANCODE_RIGHT: right = pressed; break;
+        case SDL_SCANCODE_RIGHT:
+            right = pressed;
+            break;
         case SDL_SCANCODE_S:
-        case SDL_SCANCODE_DOWN: down = pressed; break;
+        case SDL_SCANCODE_DOWN:
+            down = pressed;
+            break;
         case SDL_SCANCODE_W:
-        case SDL_SCANCODE_UP: up = pressed; break;
-        default: break;
+        case SDL_SCANCODE_UP:
+            up = pressed;
+            break;
+        default:
+            break;
     }
 }
 
@@ -89,7 +98,8 @@ void Input::Handle(const SDL_Event& event) {
         case SDL_CONTROLLERDEVICEREMOVED:
             controllerAxes_.erase(event.cdevice.which);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -105,6 +115,14 @@ void Input::ReleaseAll() {
 
 std::vector<PointerInput> Input::TakePointers() {
     return std::exchange(pending_, {});
+}
+
+std::vector<glm::vec2> Input::HeldPointers() const {
+    std::vector<glm::vec2> held;
+    if (mousePressedAt_) held.push_back(*mousePressedAt_);
+    for (const auto& [finger, slot] : fingers_)
+        held.push_back(slot.second);
+    return held;
 }
 
 glm::vec2 Input::Stick() const {
@@ -123,7 +141,8 @@ glm::vec2 Input::KeyboardStick(bool left, bool right, bool down, bool up) {
 
 glm::vec2 Input::ControllerStick(int16_t x, int16_t y) {
     // SDL's y grows downwards; the game's joystick up is +y.
-    const glm::vec2 raw = glm::max(glm::vec2(x, -static_cast<float>(y)) / 32767.0f, glm::vec2(-1.0f));
+    const glm::vec2 raw =
+        glm::max(glm::vec2(x, -static_cast<float>(y)) / 32767.0f, glm::vec2(-1.0f));
     const float length = math::Magnitude(raw);
     if (length <= kDeadZone) return glm::vec2(0.0f);
     // Rescaled so the stick starts from 0 just outside the dead zone.

@@ -36,6 +36,8 @@ public:
 
     // The pointer events since the last call, in order.
     std::vector<PointerInput> TakePointers();
+    // Where pointers are pressed right now.
+    std::vector<glm::vec2> HeldPointers() const;
     // Keyboard and controller together; right is +x, up is +y, length at most 1.
     glm::vec2 Stick() const;
 

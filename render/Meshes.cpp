@@ -98,12 +98,12 @@ std::vector<Profile> HemisphereRows(float radius, float centreY, int rings, bool
 MeshData Box() {
     MeshData mesh;
     const float h = 0.5f;
-    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});          // +X
-    AddQuad(mesh, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});      // -X
-    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});          // +Y
-    AddQuad(mesh, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});      // -Y
-    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});          // +Z
-    AddQuad(mesh, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});      // -Z
+    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});      // +X
+    AddQuad(mesh, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});  // -X
+    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});      // +Y
+    AddQuad(mesh, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});  // -Y
+    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});      // +Z
+    AddQuad(mesh, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});  // -Z
     return mesh;
 }
 
@@ -131,7 +131,8 @@ MeshData Capsule(float height, int segments, int rings) {
     const int half = std::max(rings / 2, 1);
     std::vector<Profile> rows = HemisphereRows(radius, -centre, half, false);
     std::vector<Profile> upper = HemisphereRows(radius, centre, half, true);
-    rows.insert(rows.end(), upper.begin(), upper.end());
+    // With no straight part the two equators coincide: keep one.
+    rows.insert(rows.end(), upper.begin() + (centre > 0.0f ? 0 : 1), upper.end());
     AddRevolution(mesh, rows, segments);
     return mesh;
 }

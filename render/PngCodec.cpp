@@ -90,11 +90,21 @@ bool ReadHeader(std::span<const uint8_t> body, Header& header, std::string& erro
         return false;
     }
     switch (colourType) {
-        case 0: header.channels = 1; break;
-        case 2: header.channels = 3; break;
-        case 4: header.channels = 2; break;
-        case 6: header.channels = 4; break;
-        default: error = "palette images are not supported"; return false;
+        case 0:
+            header.channels = 1;
+            break;
+        case 2:
+            header.channels = 3;
+            break;
+        case 4:
+            header.channels = 2;
+            break;
+        case 6:
+            header.channels = 4;
+            break;
+        default:
+            error = "palette images are not supported";
+            return false;
     }
     if (body[10] != 0 || body[11] != 0 || interlace != 0) {
         error = "interlaced or non-standard images are not supported";
@@ -116,12 +126,23 @@ bool Unfilter(std::vector<uint8_t>& data, const Header& header, std::string& err
             const int up = above ? above[i] : 0;
             const int upLeft = above && i >= bpp ? above[i - bpp] : 0;
             switch (filter) {
-                case kNone: break;
-                case kSub: row[i] += left; break;
-                case kUp: row[i] += up; break;
-                case kAverage: row[i] += (left + up) / 2; break;
-                case kPaeth: row[i] += PaethPredictor(left, up, upLeft); break;
-                default: error = "a row has an unknown filter type"; return false;
+                case kNone:
+                    break;
+                case kSub:
+                    row[i] += left;
+                    break;
+                case kUp:
+                    row[i] += up;
+                    break;
+                case kAverage:
+                    row[i] += (left + up) / 2;
+                    break;
+                case kPaeth:
+                    row[i] += PaethPredictor(left, up, upLeft);
+                    break;
+                default:
+                    error = "a row has an unknown filter type";
+                    return false;
             }
         }
     }
@@ -137,10 +158,18 @@ void ExpandToRgba(const std::vector<uint8_t>& data, const Header& header, Image&
             const uint8_t* in = row + x * header.channels;
             uint8_t* px = out.Pixel(static_cast<int>(x), static_cast<int>(y));
             switch (header.channels) {
-                case 1: px[0] = px[1] = px[2] = in[0], px[3] = 255; break;
-                case 2: px[0] = px[1] = px[2] = in[0], px[3] = in[1]; break;
-                case 3: px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255; break;
-                default: px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = in[3]; break;
+                case 1:
+                    px[0] = px[1] = px[2] = in[0], px[3] = 255;
+                    break;
+                case 2:
+                    px[0] = px[1] = px[2] = in[0], px[3] = in[1];
+                    break;
+                case 3:
+                    px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255;
+                    break;
+                default:
+                    px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = in[3];
+                    break;
             }
         }
     }

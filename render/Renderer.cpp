@@ -20,8 +20,10 @@ namespace stackfort {
 namespace {
 
 constexpr int kShadowMapSize = 2048;
-constexpr int kRoundSegments = 24;
-constexpr int kSphereRings = 16;
+// Round shapes: cones and cylinders show their facets most, balls are small and many.
+constexpr int kFacetedSegments = 24;
+constexpr int kBallSegments = 12;
+constexpr int kBallRings = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,7 +50,8 @@ GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
     glBindVertexArray(gpu.vertexArray);
     glGenBuffers(1, &gpu.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
                  mesh.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
@@ -71,13 +74,18 @@ GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
 
 MeshData Generate(const MeshKey& key) {
     switch (key.shape) {
-        case PrimitiveShape::Box: return meshes::Box();
-        case PrimitiveShape::Cylinder: return meshes::Cylinder(kRoundSegments);
-        case PrimitiveShape::Sphere: return meshes::Sphere(kRoundSegments, kSphereRings);
+        case PrimitiveShape::Box:
+            return meshes::Box();
+        case PrimitiveShape::Cylinder:
+            return meshes::Cylinder(kFacetedSegments);
+        case PrimitiveShape::Sphere:
+            return meshes::Sphere(kBallSegments, kBallRings);
         case PrimitiveShape::Capsule:
-            return meshes::Capsule(key.capsuleQuarters / 4.0f, kRoundSegments, kSphereRings);
-        case PrimitiveShape::Cone: return meshes::Cone(kRoundSegments);
-        case PrimitiveShape::Plane: return meshes::Plane();
+            return meshes::Capsule(key.capsuleQuarters / 4.0f, kBallSegments, kBallRings);
+        case PrimitiveShape::Cone:
+            return meshes::Cone(kFacetedSegments);
+        case PrimitiveShape::Plane:
+            return meshes::Plane();
     }
     return meshes::Box();
 }
@@ -96,7 +104,7 @@ void PointInstances(size_t first) {
 // The sun and sky the frame uses: the scene's light, or a default light's values without one.
 struct Lighting {
     glm::vec4 colour, ambientSky, ambientGround, skyZenith, skyHorizon;
-    float intensity, shadowStrength, shadowDistance;
+    float intensity, shadowStrength, shadowDistance, fogStart, fogEnd;
     glm::vec3 direction;
 };
 
@@ -112,6 +120,8 @@ Lighting LightingOf(Scene& scene) {
             from.intensity,
             from.shadowStrength,
             from.shadowDistance,
+            from.fogStart,
+            std::max(from.fogEnd, from.fogStart + 1e-3f),
             light ? light->transform().forward() : glm::normalize(glm::vec3(0.35f, -0.8f, 0.45f))};
 }
 
@@ -149,9 +159,44 @@ glm::vec3 FocusOf(const View& view) {
 
 }  // namespace
 
+// The scene drawn off screen for edge smoothing, resized with the framebuffer.
+struct OffscreenTarget {
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    int width = 0, height = 0;
+
+    ~OffscreenTarget() { Release(); }
+    void Release() {
+        if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+        if (colour) glDeleteTextures(1, &colour);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        framebuffer = colour = depth = 0;
+    }
+    void Fit(int w, int h) {
+        if (framebuffer && w == width && h == height) return;
+        Release();
+        width = w;
+        height = h;
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+};
+
 struct Renderer::Gpu {
-    ShaderProgram scene, depth, sky;
+    ShaderProgram scene, depth, sky, smooth;
     ShadowMap shadowMap;
+    OffscreenTarget offscreen;
     GLuint instanceBuffer = 0;
     GLuint emptyVertexArray = 0;
     std::map<MeshKey, GpuMesh> meshes;
@@ -169,7 +214,8 @@ struct Renderer::Gpu {
 
     const GpuMesh& MeshFor(const MeshKey& key) {
         auto found = meshes.find(key);
-        if (found == meshes.end()) found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
+        if (found == meshes.end())
+            found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
         return found->second;
     }
 };
@@ -182,6 +228,7 @@ bool Renderer::Initialise(std::string& error) {
     if (!gpu_->scene.Build(shaders::kSceneVertex, shaders::kSceneFragment, error) ||
         !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
         !gpu_->shadowMap.Create(kShadowMapSize, error)) {
         gpu_.reset();
         return false;
@@ -212,7 +259,8 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
         gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
     }
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
                  gpu.staging.data(), GL_STREAM_DRAW);
     if (measuring_) glFinish();
     timings_.collectMs = MillisecondsSince(start);
@@ -229,9 +277,8 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
 
     // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
     start = Clock::now();
-    const glm::mat4 lightViewProjection =
-        ShadowMap::Fit(FocusOf(view), lighting.direction, lighting.shadowDistance,
-                       gpu.shadowMap.size());
+    const glm::mat4 lightViewProjection = ShadowMap::Fit(
+        FocusOf(view), lighting.direction, lighting.shadowDistance, gpu.shadowMap.size());
     gpu.shadowMap.BeginPass();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -250,6 +297,12 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     timings_.shadowMs = MillisecondsSince(start);
 
     start = Clock::now();
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (smoothing_) {
+        gpu.offscreen.Fit(width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, gpu.offscreen.framebuffer);
+    }
     glViewport(0, 0, width, height);
     glClear(GL_DEPTH_BUFFER_BIT);
 
@@ -281,7 +334,7 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glUniform3fv(program.Uniform("uAmbientGround"), 1,
                  glm::value_ptr(ToLinear(lighting.ambientGround)));
     glUniform3fv(program.Uniform("uFogColour"), 1, glm::value_ptr(ToLinear(lighting.skyHorizon)));
-    glUniform2f(program.Uniform("uFogRange"), 60.0f, 180.0f);
+    glUniform2f(program.Uniform("uFogRange"), lighting.fogStart, lighting.fogEnd);
     glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.position));
     glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
     glUniform1f(program.Uniform("uGlow"), 0.0f);
@@ -290,8 +343,14 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap.texture());
     glUniform1i(program.Uniform("uShadowMap"), 0);
-    for (size_t i = 0; i < drawList_.solid().size(); ++i)
-        draw(drawList_.solid()[i], solidFirst[i]);
+    // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
+    // ground's pixels that objects cover.
+    for (const bool casters : {true, false}) {
+        for (size_t i = 0; i < drawList_.solid().size(); ++i) {
+            if (drawList_.solid()[i].castShadows == casters)
+                draw(drawList_.solid()[i], solidFirst[i]);
+        }
+    }
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -307,6 +366,25 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glBindVertexArray(0);
     if (measuring_) glFinish();
     timings_.mainMs = MillisecondsSince(start);
+    if (smoothing_) SmoothEdges(static_cast<unsigned>(target), width, height);
+}
+
+void Renderer::SmoothEdges(unsigned target, int width, int height) {
+    const auto start = Clock::now();
+    Gpu& gpu = *gpu_;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    gpu.smooth.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
+    glUniform1i(gpu.smooth.Uniform("uScene"), 0);
+    glUniform2f(gpu.smooth.Uniform("uTexel"), 1.0f / width, 1.0f / height);
+    glBindVertexArray(gpu.emptyVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    if (measuring_) glFinish();
+    timings_.smoothingMs = MillisecondsSince(start);
 }
 
 }  // namespace stackfort

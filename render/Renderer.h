@@ -16,13 +16,16 @@ struct RenderTimings {
     double collectMs = 0.0;
     double shadowMs = 0.0;
     double mainMs = 0.0;
+    double smoothingMs = 0.0;
     size_t instances = 0;
     size_t drawCalls = 0;
 };
 
 // Draws a scene's visible components with OpenGL 3.3: a sky gradient, then shadows from the
 // scene's light, then solid primitives in instanced batches, then see-through ones and bursts.
-// Needs a current context from Initialise to destruction.
+// Where the framebuffer has no multisampling (software renderers), edge smoothing can draw the
+// scene off screen first and smooth its edges on the way to the framebuffer. Needs a current
+// context from Initialise to destruction.
 class Renderer {
 public:
     Renderer();
@@ -37,15 +40,19 @@ public:
     void Render(Scene& scene, const Camera* camera, int width, int height);
 
     void SetMeasuring(bool measuring) { measuring_ = measuring; }
+    void SetEdgeSmoothing(bool smoothing) { smoothing_ = smoothing; }
     const RenderTimings& timings() const { return timings_; }
 
 private:
     struct Gpu;
 
+    void SmoothEdges(unsigned target, int width, int height);
+
     std::unique_ptr<Gpu> gpu_;
     DrawList drawList_;
     RenderTimings timings_;
     bool measuring_ = false;
+    bool smoothing_ = false;
 };
 
 }  // namespace stackfort

@@ -21,7 +21,6 @@ public:
 
     // The files due at `gameTime`, in request order; each is returned only once.
     std::vector<std::filesystem::path> Due(double gameTime);
-    bool finished() const { return pending_.empty(); }
 
 private:
     std::vector<ScheduledScreenshot> pending_;

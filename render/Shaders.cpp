@@ -117,24 +117,28 @@ out vec4 fragColour;
 vec3 ToLinear(vec3 c) { return pow(c, vec3(2.2)); }
 vec3 ToDisplay(vec3 c) { return pow(c, vec3(1.0 / 2.2)); }
 
-// Share of sunlight reaching the point: 3x3 filtered taps for soft edges, fading out towards
-// the rim of the shadowed area so its border never shows.
+// Share of sunlight reaching the point: four filtered taps (each a 2x2 comparison) for soft
+// edges, fading out towards the rim of the shadowed area so its border never shows.
 float Sunlight(vec3 normal) {
     vec4 light = uLightViewProjection * vec4(vWorld + normal * 0.04, 1.0);
     vec3 p = light.xyz / light.w * 0.5 + 0.5;
     vec2 rim = min(p.xy, 1.0 - p.xy);
     float edge = smoothstep(0.0, 0.08, min(rim.x, rim.y));
     if (edge <= 0.0 || p.z >= 1.0) return 1.0;
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.25, p.z - 0.0015));
-    return mix(1.0, lit / 9.0, edge);
+    float depth = p.z - 0.0015;
+    vec2 t = uShadowTexel * 0.75;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), depth)) +
+                texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), depth)) +
+                texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), depth)) +
+                texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), depth));
+    return mix(1.0, lit * 0.25, edge);
 }
 
 void main() {
     vec3 normal = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
-    vec3 albedo = ToLinear(vColour.rgb);
+    // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
+    float grain = sin(vWorld.x * 0.55 + vWorld.z * 0.2) * sin(vWorld.z * 0.45 - vWorld.x * 0.15);
+    vec3 albedo = ToLinear(vColour.rgb) * (1.0 + 0.06 * grain);
     vec3 toEye = normalize(uCameraPosition - vWorld);
 
     float facing = dot(normal, uToLight);
@@ -191,6 +195,56 @@ uniform vec3 uHorizon;
 out vec4 fragColour;
 void main() {
     fragColour = vec4(mix(uHorizon, uZenith, smoothstep(0.0, 1.0, vHeight)), 1.0);
+}
+)";
+
+// Fast approximate antialiasing for renderers that draw without multisampling: where the
+// brightness changes sharply, blend along the edge's direction, and keep the wider blend only
+// when it stays within the local range of brightness.
+const char* const kEdgeSmoothVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kEdgeSmoothFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColour;
+
+const float kReduceMultiplier = 1.0 / 8.0;
+const float kReduceMinimum = 1.0 / 128.0;
+const float kSpanMaximum = 8.0;
+
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+    vec3 nw = texture(uScene, vUv + vec2(-1.0, -1.0) * uTexel).rgb;
+    vec3 ne = texture(uScene, vUv + vec2(1.0, -1.0) * uTexel).rgb;
+    vec3 sw = texture(uScene, vUv + vec2(-1.0, 1.0) * uTexel).rgb;
+    vec3 se = texture(uScene, vUv + vec2(1.0, 1.0) * uTexel).rgb;
+    vec3 middle = texture(uScene, vUv).rgb;
+    float lNw = Luma(nw), lNe = Luma(ne), lSw = Luma(sw), lSe = Luma(se), lM = Luma(middle);
+    float lowest = min(lM, min(min(lNw, lNe), min(lSw, lSe)));
+    float highest = max(lM, max(max(lNw, lNe), max(lSw, lSe)));
+    if (highest - lowest < 0.04) {
+        fragColour = vec4(middle, 1.0);
+        return;
+    }
+    vec2 direction = vec2(-((lNw + lNe) - (lSw + lSe)), (lNw + lSw) - (lNe + lSe));
+    float reduce = max((lNw + lNe + lSw + lSe) * 0.25 * kReduceMultiplier, kReduceMinimum);
+    float scale = 1.0 / (min(abs(direction.x), abs(direction.y)) + reduce);
+    direction = clamp(direction * scale, vec2(-kSpanMaximum), vec2(kSpanMaximum)) * uTexel;
+    vec3 near = 0.5 * (texture(uScene, vUv + direction * (1.0 / 3.0 - 0.5)).rgb +
+                       texture(uScene, vUv + direction * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 wide = near * 0.5 + 0.25 * (texture(uScene, vUv - direction * 0.5).rgb +
+                                     texture(uScene, vUv + direction * 0.5).rgb);
+    float lWide = Luma(wide);
+    fragColour = vec4(lWide < lowest || lWide > highest ? near : wide, 1.0);
 }
 )";
 

@@ -17,7 +17,6 @@ public:
     void Use() const;
     // -1 for a uniform the program does not use.
     int Uniform(const char* name) const;
-    unsigned id() const { return program_; }
 
 private:
     unsigned program_ = 0;
@@ -33,6 +32,8 @@ extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kEdgeSmoothVertex;
+extern const char* const kEdgeSmoothFragment;
 
 }  // namespace shaders
 }  // namespace stackfort

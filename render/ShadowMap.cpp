@@ -42,14 +42,17 @@ bool ShadowMap::Create(int size, std::string& error) {
     return true;
 }
 
-void ShadowMap::BeginPass() const {
+void ShadowMap::BeginPass() {
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    previous_ = static_cast<unsigned>(bound);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, size_, size_);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void ShadowMap::EndPass() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, previous_);
 }
 
 glm::mat4 ShadowMap::Fit(glm::vec3 focus, glm::vec3 direction, float halfSize, int size) {
@@ -59,12 +62,11 @@ glm::mat4 ShadowMap::Fit(glm::vec3 focus, glm::vec3 direction, float halfSize, i
     const glm::vec3 up = std::abs(forward.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const float depth = halfSize * 4.0f;
     const glm::mat4 view = glm::lookAt(focus - forward * depth * 0.5f, focus, up);
-    const glm::mat4 projection =
-        glm::ortho(-halfSize, halfSize, -halfSize, halfSize, 0.0f, depth);
+    const glm::mat4 projection = glm::ortho(-halfSize, halfSize, -halfSize, halfSize, 0.0f, depth);
     glm::mat4 viewProjection = projection * view;
 
-    // Snap the focus to whole texels of the map.
-    const glm::vec4 origin = viewProjection * glm::vec4(focus, 1.0f);
+    // Keep the world's origin on a texel corner, so the texel grid is fixed in the world.
+    const glm::vec4 origin = viewProjection * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     const float texelsPerUnit = size * 0.5f;
     const glm::vec2 snapped = glm::round(glm::vec2(origin) * texelsPerUnit) / texelsPerUnit;
     const glm::vec2 shift = snapped - glm::vec2(origin);

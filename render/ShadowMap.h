@@ -20,9 +20,9 @@ public:
     int size() const { return size_; }
     unsigned texture() const { return texture_; }
 
-    // Binds the depth target and clears it; the caller draws the casters, then EndPass restores
-    // the window's framebuffer.
-    void BeginPass() const;
+    // Binds the depth target and clears it; the caller draws the casters, then EndPass binds
+    // the framebuffer that was bound before again.
+    void BeginPass();
     void EndPass() const;
 
     // The light's view-projection over a square of halfSize metres around focus, seen along
@@ -33,6 +33,7 @@ public:
 private:
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
+    unsigned previous_ = 0;
     int size_ = 0;
 };
 

@@ -85,8 +85,8 @@ private:
 
 }  // namespace
 
-std::vector<TextLine> TextLayout::Lay(const std::vector<TextRun>& runs, float size,
-                                      float maxWidth, const Measure& measure) {
+std::vector<TextLine> TextLayout::Lay(const std::vector<TextRun>& runs, float size, float maxWidth,
+                                      const Measure& measure) {
     LineBuilder builder(size, maxWidth, measure);
     for (const Token& token : Tokenise(runs))
         builder.Add(token);

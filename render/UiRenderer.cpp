@@ -12,6 +12,7 @@
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Scene.h"
+#include "platform/UiButton.h"
 #include "platform/UiImage.h"
 #include "platform/UiSystem.h"
 #include "platform/UiText.h"
@@ -65,8 +66,8 @@ bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
 
 bool UiRenderer::AddFonts(std::string& error) {
     if (!std::filesystem::exists(kFontFile)) {
-        error = std::string("the label font is missing: ") + kFontFile +
-                " (install fonts-dejavu-core)";
+        error =
+            std::string("the label font is missing: ") + kFontFile + " (install fonts-dejavu-core)";
         return false;
     }
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
@@ -75,8 +76,8 @@ bool UiRenderer::AddFonts(std::string& error) {
         ImFontConfig config;
         config.OversampleH = pixels < 30.0f ? 2 : 1;
         config.OversampleV = 1;
-        fonts_.push_back(atlas.AddFontFromFileTTF(kFontFile, pixels, &config,
-                                                  atlas.GetGlyphRangesDefault()));
+        fonts_.push_back(
+            atlas.AddFontFromFileTTF(kFontFile, pixels, &config, atlas.GetGlyphRangesDefault()));
     }
     return true;
 }
@@ -86,10 +87,18 @@ void UiRenderer::SetIcons(const IconAtlas& atlas, void* texture) {
     iconTexture_ = texture;
 }
 
-void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel) {
+void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel,
+                      std::span<const glm::vec2> heldPointers) {
     list_ = &list;
     pixelsPerPoint_ = 1.0f / pointsPerPixel;
     UiSystem& ui = scene.System<UiSystem>();
+    pressed_.clear();
+    for (const glm::vec2 pointer : heldPointers) {
+        const UiGraphic* hit = ui.Raycast(pointer);
+        if (const UiButton* button =
+                hit ? hit->gameObject().GetComponentInParent<UiButton>() : nullptr)
+            pressed_.push_back(button);
+    }
     const std::vector<Canvas*> canvases = ui.CanvasesInDrawOrder();
 
     Mapping mapping;
@@ -131,10 +140,8 @@ void UiRenderer::DrawCanvas(const Canvas& canvas, const Mapping& mapping) {
 }
 
 bool UiRenderer::Place(const UiRect& rect, const Mapping& mapping, Placement& out) const {
-    const glm::vec2 corners[4] = {rect.min,
-                                  {rect.max().x, rect.min.y},
-                                  rect.max(),
-                                  {rect.min.x, rect.max().y}};
+    const glm::vec2 corners[4] = {
+        rect.min, {rect.max().x, rect.min.y}, rect.max(), {rect.min.x, rect.max().y}};
     for (int i = 0; i < 4; ++i) {
         if (!mapping.Map(corners[i], out.corners[i])) return false;
     }
@@ -151,15 +158,26 @@ bool UiRenderer::Place(const UiRect& rect, const Mapping& mapping, Placement& ou
     return true;
 }
 
+glm::vec4 UiRenderer::ButtonTint(const UiImage& image, glm::vec4 colour) const {
+    const UiButton* button = image.GetComponent<UiButton>();
+    if (!button || !button->isActiveAndEnabled()) return colour;
+    if (!button->IsInteractable()) return {glm::vec3(colour) * 0.78f, colour.a * 0.5f};
+    if (std::find(pressed_.begin(), pressed_.end(), button) != pressed_.end())
+        return {glm::vec3(colour) * 0.8f, colour.a};
+    return colour;
+}
+
 void UiRenderer::DrawImage(const UiImage& image, const Mapping& mapping) {
-    const glm::vec4 colour = image.DrawColour();
+    const glm::vec4 colour = ButtonTint(image, image.DrawColour());
     if (colour.a <= 0.0f || image.VisibleFraction() <= 0.0f) return;
     const UiRect whole = image.CanvasRect();
     Placement all, shown;
     if (!Place(whole, mapping, all) || !Place(image.FilledPart(whole), mapping, shown)) return;
 
-    const AtlasRegion* icon = atlas_ && !image.sprite.empty() ? atlas_->Find(image.sprite) : nullptr;
-    const bool radial = image.type == ImageType::Filled && image.fillMethod == FillMethod::Radial360;
+    const AtlasRegion* icon =
+        atlas_ && !image.sprite.empty() ? atlas_->Find(image.sprite) : nullptr;
+    const bool radial =
+        image.type == ImageType::Filled && image.fillMethod == FillMethod::Radial360;
     if (radial && image.fillAmount() < 1.0f) {
         if (icon) {
             DrawRadial(all, image.fillAmount(), colour, iconTexture_, AtlasUv(*icon, {0, 1}),
@@ -268,7 +286,9 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
     const float height = lineHeight * lines.size();
     const int alignment = static_cast<int>(text.alignment);
     const int column = alignment % 3, row = alignment / 3;  // left/centre/right, top/middle/bottom
-    float y = row == 0 ? box.min.y : row == 1 ? (box.min.y + box.max.y - height) * 0.5f : box.max.y - height;
+    float y = row == 0   ? box.min.y
+              : row == 1 ? (box.min.y + box.max.y - height) * 0.5f
+                         : box.max.y - height;
 
     const bool shadowed = Luminance(colour) > 0.5f;
     const ImU32 main = ToColour(colour);
@@ -310,15 +330,16 @@ void UiRenderer::DrawOverlay(const OverlayDraw& draw, float pointsPerPixel) {
         const glm::vec4 p = draw.matrix * glm::vec4(corners[i], 0.0f, 1.0f);
         points[i] = {p.x * pointsPerPixel, p.y * pointsPerPixel};
     }
-    const AtlasRegion* icon = atlas_ && !draw.texture.empty() ? atlas_->Find(draw.texture) : nullptr;
+    const AtlasRegion* icon =
+        atlas_ && !draw.texture.empty() ? atlas_->Find(draw.texture) : nullptr;
     if (!icon) {
         if (!draw.texture.empty()) ReportUnknownSprite(draw.texture);
         list_->AddQuadFilled(points[0], points[1], points[2], points[3], ToColour(draw.colour));
         return;
     }
     // Overlay rectangles are Y down: their min corner is the icon's top left.
-    list_->AddImageQuad(iconTexture_, points[0], points[1], points[2], points[3],
-                        ToIm(icon->uvMin), {icon->uvMax.x, icon->uvMin.y}, ToIm(icon->uvMax),
+    list_->AddImageQuad(iconTexture_, points[0], points[1], points[2], points[3], ToIm(icon->uvMin),
+                        {icon->uvMax.x, icon->uvMin.y}, ToIm(icon->uvMax),
                         {icon->uvMin.x, icon->uvMax.y}, ToColour(draw.colour));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ class Camera;
 class Canvas;
 class IconAtlas;
 class Scene;
+class UiButton;
 class UiGraphic;
 class UiImage;
 class UiText;
@@ -34,7 +36,8 @@ struct OverlayDraw;
 // rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
 // shadow; "circle" and "ring" drawn as crisp shapes. An unknown name draws a plain rectangle
 // and is reported once. Labels use DejaVu Sans Bold; "<sprite=N>" shows IconAtlas's inline
-// sprite N.
+// sprite N. A button tints the image on its own object: darker while a pointer holds it down,
+// faded while it is not interactable.
 class UiRenderer {
 public:
     static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -44,8 +47,10 @@ public:
     // The atlas stays owned by the caller; `texture` is its ImGui texture id.
     void SetIcons(const IconAtlas& atlas, void* texture);
 
-    // `pointsPerPixel` converts drawable pixels to ImGui's coordinates (1 / framebuffer scale).
-    void Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel);
+    // `pointsPerPixel` converts drawable pixels to ImGui's coordinates (1 / framebuffer scale);
+    // `heldPointers` are where pointers are pressed now (screen pixels, lower-left origin).
+    void Draw(ImDrawList& list, Scene& scene, const Camera* camera, float pointsPerPixel,
+              std::span<const glm::vec2> heldPointers = {});
 
 private:
     // Maps canvas units of one canvas to ImGui points (origin top left, Y down).
@@ -67,6 +72,7 @@ private:
     void DrawCanvas(const Canvas& canvas, const Mapping& mapping);
     bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
     void DrawImage(const UiImage& image, const Mapping& mapping);
+    glm::vec4 ButtonTint(const UiImage& image, glm::vec4 colour) const;
     void DrawShape(std::string_view sprite, const Placement& whole, const Placement& shown,
                    glm::vec4 colour);
     void DrawRadial(const Placement& whole, float amount, glm::vec4 colour, void* texture,
@@ -82,6 +88,7 @@ private:
     void* iconTexture_ = nullptr;
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
+    std::vector<const UiButton*> pressed_;
 };
 
 }  // namespace stackfort

@@ -57,10 +57,23 @@ SDL_Window* CreateWindow(const WindowOptions& options, int samples) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             options.width, options.height, flags);
+}
+
+void FitCameras(Scene& scene, int width, int height) {
+    for (Camera* camera : scene.FindObjectsOfType<Camera>())
+        camera->SetPixelSize(width, height);
+}
+
+bool IsSoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    return renderer.find("llvmpipe") != std::string::npos ||
+           renderer.find("softpipe") != std::string::npos;
 }
 
 }  // namespace
@@ -76,11 +89,11 @@ struct WindowFrontend::State {
     UiRenderer ui;
     DebugInspector inspector;
     Input input;
-    AudioOutput audio;
+    std::unique_ptr<AudioOutput> audio = std::make_unique<AudioOutput>();
+    std::shared_ptr<AudioMixer> mixer;  // the current scene's, which the sound card plays
     ScreenshotSchedule screenshots{{}};
     std::vector<SDL_GameController*> controllers;
 
-    Scene* lastScene = nullptr;
     Clock::time_point lastFrame{};
     double lastUiMs = 0.0;
     bool quit = false;
@@ -89,6 +102,7 @@ struct WindowFrontend::State {
     int status = 0;
 
     ~State() {
+        audio.reset();
         for (SDL_GameController* controller : controllers)
             SDL_GameControllerClose(controller);
         if (imguiReady) {
@@ -103,6 +117,7 @@ struct WindowFrontend::State {
         SDL_Quit();
     }
 
+    bool CreateWindowAndContext(int samples, std::string& error);
     void HandleEvents(Scene& scene);
     void HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene);
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
@@ -132,19 +147,22 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     auto state = std::make_unique<State>();
     state->options = options;
     state->screenshots = ScreenshotSchedule(options.screenshots);
-    state->window = CreateWindow(options, options.multisample);
-    if (!state->window && options.multisample > 0) state->window = CreateWindow(options, 0);
-    if (!state->window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
+    if (!state->CreateWindowAndContext(options.multisample, error)) return nullptr;
+    // A software renderer pays for every sample on the processor: it draws without them and
+    // smooths edges afterwards, for a fraction of the cost.
+    if (options.multisample > 0 && IsSoftwareRenderer()) {
+        SDL_GL_DeleteContext(state->context);
+        SDL_DestroyWindow(state->window);
+        state->context = nullptr;
+        state->window = nullptr;
+        if (!state->CreateWindowAndContext(0, error)) return nullptr;
     }
-    state->context = SDL_GL_CreateContext(state->window);
-    if (!state->context) {
-        error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
-        return nullptr;
-    }
-    SDL_GL_MakeCurrent(state->window, state->context);
+    SDL_ShowWindow(state->window);
     if (!state->renderer->Initialise(error)) return nullptr;
+    // Without multisampling, edges are smoothed after drawing (unless antialiasing is off).
+    int samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    state->renderer->SetEdgeSmoothing(options.multisample > 0 && samples == 0);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -158,13 +176,30 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     ImGui_ImplOpenGL3_Init("#version 330 core");
     state->imguiReady = true;
     state->iconTexture = UploadIcons(state->icons);
-    state->ui.SetIcons(state->icons, reinterpret_cast<void*>(static_cast<intptr_t>(state->iconTexture)));
+    state->ui.SetIcons(state->icons,
+                       reinterpret_cast<void*>(static_cast<intptr_t>(state->iconTexture)));
 
     std::string audioProblem;
-    if (!state->audio.Open(audioProblem))
+    if (!state->audio->Open(audioProblem))
         std::fprintf(stderr, "stackfort: %s; playing without sound\n", audioProblem.c_str());
     state->lastFrame = Clock::now();
     return std::unique_ptr<WindowFrontend>(new WindowFrontend(std::move(state)));
+}
+
+bool WindowFrontend::State::CreateWindowAndContext(int samples, std::string& error) {
+    window = CreateWindow(options, samples);
+    if (!window && samples > 0) window = CreateWindow(options, 0);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    return true;
 }
 
 WindowFrontend::WindowFrontend(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -183,19 +218,27 @@ void WindowFrontend::State::HandleEvents(Scene& scene) {
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         switch (event.type) {
-            case SDL_QUIT: quit = true; break;
-            case SDL_WINDOWEVENT: HandleWindowEvent(event.window, scene); break;
-            case SDL_KEYDOWN: HandleKey(event.key, scene); break;
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                HandleWindowEvent(event.window, scene);
+                break;
+            case SDL_KEYDOWN:
+                HandleKey(event.key, scene);
+                break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
                     controllers.push_back(controller);
                 break;
-            default: break;
+            default:
+                break;
         }
         // The inspector keeps the mouse and keys it is using from the game.
         const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEMOTION;
         const bool keys = event.type == SDL_KEYDOWN;
-        if (inspector.visible() && ((mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard)))
+        if (inspector.visible() &&
+            ((mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard)))
             continue;
         input.Handle(event);
     }
@@ -203,7 +246,9 @@ void WindowFrontend::State::HandleEvents(Scene& scene) {
 
 void WindowFrontend::State::HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: scene.SendApplicationFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            scene.SendApplicationFocus(true);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             input.ReleaseAll();
             scene.SendApplicationFocus(false);
@@ -217,14 +262,17 @@ void WindowFrontend::State::HandleWindowEvent(const SDL_WindowEvent& event, Scen
             if (minimised) scene.SendApplicationPause(false);
             minimised = false;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& scene) {
     if (event.repeat) return;
     switch (event.keysym.scancode) {
-        case SDL_SCANCODE_F1: inspector.Toggle(); break;
+        case SDL_SCANCODE_F1:
+            inspector.Toggle();
+            break;
         case SDL_SCANCODE_F11: {
             const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -233,7 +281,8 @@ void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& sce
         case SDL_SCANCODE_ESCAPE:
             if (options.onEscape) options.onEscape(scene);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -244,8 +293,7 @@ void WindowFrontend::State::FeedInput(Scene& scene) {
     input.SetWindowSize({windowWidth, windowHeight}, {width, height});
     UiSystem& ui = scene.System<UiSystem>();
     ui.SetScreenSize({width, height});
-    for (Camera* camera : scene.FindObjectsOfType<Camera>())
-        camera->SetPixelSize(width, height);
+    FitCameras(scene, width, height);
     for (const PointerInput& pointer : input.TakePointers())
         ui.QueuePointer(pointer.id, pointer.position, pointer.phase);
     scene.System<InputState>().SetKeyboardStick(input.Stick());
@@ -256,9 +304,9 @@ void WindowFrontend::State::FeedInput(Scene& scene) {
 bool WindowFrontend::RunFrame(Scene& scene) {
     State& s = *state_;
     const Clock::time_point frameStart = Clock::now();
-    if (&scene != s.lastScene) {
-        s.audio.SetMixer(scene.System<AudioSystem>().mixer());
-        s.lastScene = &scene;
+    if (const auto& mixer = scene.System<AudioSystem>().mixer(); mixer != s.mixer) {
+        s.mixer = mixer;
+        s.audio->SetMixer(mixer);
     }
     s.HandleEvents(scene);
     if (s.quit || (s.options.stopRequested && *s.options.stopRequested)) return false;
@@ -270,10 +318,10 @@ bool WindowFrontend::RunFrame(Scene& scene) {
 
     // The first frame has no past: it counts as one frame at the target rate.
     const int rate = scene.time().targetFrameRate > 0 ? scene.time().targetFrameRate : 60;
-    const double sinceLast = scene.time().frameCount == 0
-                                 ? 1000.0 / rate
-                                 : MillisecondsBetween(s.lastFrame, frameStart);
+    const double sinceLast =
+        scene.time().frameCount == 0 ? 1000.0 / rate : MillisecondsBetween(s.lastFrame, frameStart);
     s.lastFrame = frameStart;
+    if (s.options.beforeStep) s.options.beforeStep(scene);
     scene.Step(static_cast<float>(sinceLast / 1000.0));
 
     int width = 0, height = 0;
@@ -290,6 +338,8 @@ bool WindowFrontend::RunFrame(Scene& scene) {
 }
 
 void WindowFrontend::State::Draw(Scene& scene, int width, int height, double frameMs) {
+    // Again after the step: cameras that appeared during it have not been sized yet.
+    FitCameras(scene, width, height);
     const Camera* camera = scene.FindObjectOfType<Camera>();
     renderer->SetMeasuring(inspector.visible());
     renderer->Render(scene, camera, width, height);
@@ -299,7 +349,8 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
-    ui.Draw(*ImGui::GetBackgroundDrawList(), scene, camera, scale > 0.0f ? 1.0f / scale : 1.0f);
+    ui.Draw(*ImGui::GetBackgroundDrawList(), scene, camera, scale > 0.0f ? 1.0f / scale : 1.0f,
+            input.HeldPointers());
     inspector.Draw(scene, renderer->timings(), lastUiMs, frameMs);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -312,6 +363,7 @@ void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height)
         std::string error;
         if (WritePngFile(file, CaptureFramebuffer(width, height), error)) {
             std::printf("Screenshot %s at %.2f s\n", file.string().c_str(), scene.time().time);
+            std::fflush(stdout);
         } else {
             std::fprintf(stderr, "stackfort: %s\n", error.c_str());
             status = 1;

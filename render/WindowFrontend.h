@@ -21,9 +21,11 @@ struct WindowOptions {
     bool fullscreen = false;  // F11 toggles it while playing
     int multisample = 4;      // antialiasing samples; 0 turns it off
     std::vector<ScheduledScreenshot> screenshots;
-    std::optional<double> seconds;  // stop after this much game time
-    std::optional<uint64_t> frames;  // stop after this many frames
+    std::optional<double> seconds;                     // stop after this much game time
+    std::optional<uint64_t> frames;                    // stop after this many frames
     const std::atomic<bool>* stopRequested = nullptr;  // e.g. set by a signal handler
+    // Before each step, after the devices' input is queued (replayed input goes in here).
+    std::function<void(Scene&)> beforeStep;
     // After each frame (the app commits the save's writes here).
     std::function<void(Scene&)> onEndOfFrame;
     // Escape, the desktop's back button.

@@ -216,7 +216,8 @@ TEST_F(DrawListFixture, BurstsGrowAndFadeAsSeeThroughSpheres) {
     EXPECT_GT(list.seeThrough()[0].instances[0].model[0][0], earlyDiameter);
     EXPECT_LT(list.seeThrough()[0].instances[0].colour.a, earlyAlpha);
 
-    scene.Step(0.6f);
+    scene.Step(0.3f);
+    scene.Step(0.3f);
     Collect();
     EXPECT_NEAR(burst.CurrentRadius(), 3.0f, 1e-4f);
     EXPECT_TRUE(list.seeThrough().empty()) << "a finished burst is invisible";

@@ -55,8 +55,9 @@ TEST(IconAtlas, EveryNamedIconIsPaintedInItsOwnCell) {
         EXPECT_LE(region->uvMax.x, 1.0f);
         EXPECT_LE(region->uvMax.y, 1.0f);
         for (const AtlasRegion* other : seen) {
-            const bool apart = region->uvMax.x <= other->uvMin.x || other->uvMax.x <= region->uvMin.x ||
-                               region->uvMax.y <= other->uvMin.y || other->uvMax.y <= region->uvMin.y;
+            const bool apart =
+                region->uvMax.x <= other->uvMin.x || other->uvMax.x <= region->uvMin.x ||
+                region->uvMax.y <= other->uvMin.y || other->uvMax.y <= region->uvMin.y;
             EXPECT_TRUE(apart) << name << " overlaps another icon";
         }
         seen.push_back(region);

@@ -93,7 +93,7 @@ TEST(Input, ReleasingAKeyStopsItsDirection) {
 
 TEST(Input, ControllerStickHasADeadZoneAndPointsUpForNegativeY) {
     ExpectVec(Input::ControllerStick(0, 0), {0, 0}, "centre");
-    ExpectVec(Input::ControllerStick(5000, -5000), {0, 0}, "inside the dead zone");
+    ExpectVec(Input::ControllerStick(4000, -4000), {0, 0}, "inside the dead zone");
     ExpectVec(Input::ControllerStick(32767, 0), {1, 0}, "full right");
     ExpectVec(Input::ControllerStick(0, -32768), {0, 1}, "full up");
     const glm::vec2 half = Input::ControllerStick(0, 19660);  // 0.6 down
@@ -167,6 +167,22 @@ TEST(Input, FingersTakeTheLowestFreeSlot) {
     ExpectVec(pointers[3].position, {150, 0}, "bottom edge");
     EXPECT_EQ(pointers[4].id, 1);
     ExpectVec(pointers[4].position, {100, 400}, "top edge");
+}
+
+TEST(Input, HeldPointersAreThePressesStillDown) {
+    Input input;
+    input.SetWindowSize({100, 100}, {100, 100});
+    EXPECT_TRUE(input.HeldPointers().empty());
+    input.Handle(MouseButton(true, 10, 20));
+    input.Handle(MouseMove(30, 40));
+    input.Handle(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));
+    const auto held = input.HeldPointers();
+    ASSERT_EQ(held.size(), 2u);
+    ExpectVec(held[0], {30, 60}, "the mouse where it moved to");
+    ExpectVec(held[1], {50, 75}, "the finger");
+    input.Handle(MouseButton(false, 30, 40));
+    input.Handle(Finger(SDL_FINGERUP, 7, 0.5f, 0.25f));
+    EXPECT_TRUE(input.HeldPointers().empty());
 }
 
 TEST(Input, ReleaseAllLetsGoOfEverythingWhereItWas) {

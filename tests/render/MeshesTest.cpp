@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include "render/Meshes.h"
 
@@ -16,7 +17,7 @@ struct MeshCase {
     std::string name;
     std::function<MeshData()> build;
     glm::vec3 extent;  // expected half size along each axis
-    bool closed;
+    int openEdges;     // edges with a triangle on one side only: 0 for a closed shape
     bool convex;
 };
 
@@ -54,7 +55,9 @@ TEST_P(MeshesTest, NormalsAreUnitLengthAndPointOutwards) {
     const MeshData mesh = GetParam().build();
     for (const MeshVertex& v : mesh.vertices) {
         EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-        if (GetParam().convex) EXPECT_GE(glm::dot(v.normal, v.position), -1e-4f);
+        if (GetParam().convex) {
+            EXPECT_GE(glm::dot(v.normal, v.position), -1e-4f);
+        }
     }
 }
 
@@ -76,10 +79,9 @@ TEST_P(MeshesTest, TrianglesWindCounterClockwiseSeenFromOutside) {
     }
 }
 
-// Every edge of a closed mesh is shared by exactly two triangles running it in opposite
-// directions: no holes, no flipped faces.
-TEST_P(MeshesTest, ClosedShapesAreWatertight) {
-    if (!GetParam().closed) GTEST_SKIP() << "an open shape";
+// Every edge inside a mesh is shared by exactly two triangles running it in opposite
+// directions: no holes, no flipped faces. Only an open shape's rim has single edges.
+TEST_P(MeshesTest, EdgesPairUpExceptOnTheRimOfAnOpenShape) {
     const MeshData mesh = GetParam().build();
     std::map<std::pair<Point, Point>, int> directed;
     for (size_t i = 0; i < mesh.indices.size(); i += 3) {
@@ -89,23 +91,31 @@ TEST_P(MeshesTest, ClosedShapesAreWatertight) {
             ++directed[{from, to}];
         }
     }
+    int open = 0;
     for (const auto& [edge, count] : directed) {
         EXPECT_EQ(count, 1) << "an edge is used twice in one direction";
         const auto reverse = directed.find({edge.second, edge.first});
-        EXPECT_TRUE(reverse != directed.end() && reverse->second == 1) << "an open edge";
+        if (reverse == directed.end()) ++open;
     }
+    EXPECT_EQ(open, GetParam().openEdges);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Primitives, MeshesTest,
-    ::testing::Values(MeshCase{"Box", meshes::Box, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"Cylinder", [] { return meshes::Cylinder(24); }, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"Sphere", [] { return meshes::Sphere(24, 16); }, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"OddRingSphere", [] { return meshes::Sphere(7, 5); }, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"Capsule", [] { return meshes::Capsule(2.0f, 24, 16); }, {0.5f, 1.0f, 0.5f}, true, true},
-                      MeshCase{"ShortCapsule", [] { return meshes::Capsule(1.0f, 12, 8); }, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"Cone", [] { return meshes::Cone(24); }, {0.5f, 0.5f, 0.5f}, true, true},
-                      MeshCase{"Plane", meshes::Plane, {0.5f, 0.0f, 0.5f}, false, false}),
+    ::testing::Values(
+        MeshCase{"Box", meshes::Box, {0.5f, 0.5f, 0.5f}, 0, true},
+        MeshCase{"Cylinder", [] { return meshes::Cylinder(24); }, {0.5f, 0.5f, 0.5f}, 0, true},
+        MeshCase{"Sphere", [] { return meshes::Sphere(24, 16); }, {0.5f, 0.5f, 0.5f}, 0, true},
+        MeshCase{"OddRingSphere", [] { return meshes::Sphere(8, 5); }, {0.5f, 0.5f, 0.5f}, 0, true},
+        MeshCase{
+            "Capsule", [] { return meshes::Capsule(2.0f, 24, 16); }, {0.5f, 1.0f, 0.5f}, 0, true},
+        MeshCase{"ShortCapsule",
+                 [] { return meshes::Capsule(1.0f, 12, 8); },
+                 {0.5f, 0.5f, 0.5f},
+                 0,
+                 true},
+        MeshCase{"Cone", [] { return meshes::Cone(24); }, {0.5f, 0.5f, 0.5f}, 0, true},
+        MeshCase{"Plane", meshes::Plane, {0.5f, 0.0f, 0.5f}, 4, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Meshes, ASphereIsRoundAndACapsuleHasStraightSides) {

@@ -44,21 +44,24 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 int Predict(int filter, int left, int up, int upLeft) {
     switch (filter) {
-        case 1: return left;
-        case 2: return up;
-        case 3: return (left + up) / 2;
+        case 1:
+            return left;
+        case 2:
+            return up;
+        case 3:
+            return (left + up) / 2;
         case 4: {
             const int p = left + up - upLeft;
             const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
             return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 std::vector<uint8_t> WritePng(const std::vector<uint8_t>& samples, int width, int height,
-                              uint8_t colourType, int channels, int filter,
-                              uint8_t depth = 8) {
+                              uint8_t colourType, int channels, int filter, uint8_t depth = 8) {
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> header;
     PutU32(header, width);
@@ -143,14 +146,12 @@ TEST_P(PngVariants, DecodeToTheSameRgba) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourTypesAndFilters, PngVariants,
-                         ::testing::Values(VariantCase{"GreyNone", 0, 1, 0},
-                                           VariantCase{"GreyAlphaSub", 4, 2, 1},
-                                           VariantCase{"RgbUp", 2, 3, 2},
-                                           VariantCase{"RgbAverage", 2, 3, 3},
-                                           VariantCase{"RgbaPaeth", 6, 4, 4},
-                                           VariantCase{"RgbaAverage", 6, 4, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ColourTypesAndFilters, PngVariants,
+    ::testing::Values(VariantCase{"GreyNone", 0, 1, 0}, VariantCase{"GreyAlphaSub", 4, 2, 1},
+                      VariantCase{"RgbUp", 2, 3, 2}, VariantCase{"RgbAverage", 2, 3, 3},
+                      VariantCase{"RgbaPaeth", 6, 4, 4}, VariantCase{"RgbaAverage", 6, 4, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngCodec, DamagedOrUnsupportedFilesAreRefusedWithAReason) {
     const std::vector<uint8_t> good = EncodePng(Gradient(8, 8));

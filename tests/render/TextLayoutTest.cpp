@@ -17,8 +17,9 @@ std::vector<TextLine> Lay(std::string_view text, float maxWidth, float size = 20
 std::vector<std::string> Words(const TextLine& line) {
     std::vector<std::string> words;
     for (const PlacedPiece& piece : line.pieces)
-        words.push_back(piece.kind == TextRun::Kind::Sprite ? "<" + std::to_string(piece.sprite) + ">"
-                                                            : piece.text);
+        words.push_back(piece.kind == TextRun::Kind::Sprite
+                            ? "<" + std::to_string(piece.sprite) + ">"
+                            : piece.text);
     return words;
 }
 

@@ -2,22 +2,33 @@
 
 #include <filesystem>
 
+#include "base/BuildController.h"
+#include "base/CompleteBuildingController.h"
+#include "base/PartController.h"
+#include "base/ResourceController.h"
+#include "base/SpawnResource.h"
 #include "hero/PlayerController.h"
 #include "platform/Animator.h"
+#include "platform/AudioSource.h"
 #include "platform/BoxCollider.h"
 #include "platform/Camera.h"
 #include "platform/CameraRig.h"
 #include "platform/Canvas.h"
 #include "platform/CapsuleCollider.h"
+#include "platform/ClipPlayer.h"
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
+#include "platform/PlatformComponents.h"
 #include "platform/RectTransform.h"
 #include "platform/Rigidbody.h"
 #include "platform/SceneLoader.h"
+#include "platform/SphereCollider.h"
+#include "platform/UiButton.h"
 #include "platform/UiImage.h"
 #include "platform/UiSlider.h"
 #include "platform/UiText.h"
 #include "tests/progress/TempSave.h"
+#include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -35,7 +46,11 @@ protected:
         registry.Add<Rigidbody>().Add<CapsuleCollider>().Add<BoxCollider>();
         registry.Add<Camera>().Add<CameraRig>();
         registry.Add<Canvas>().Add<RectTransform>().Add<UiImage>().Add<UiText>().Add<UiSlider>();
+        registry.Add<SphereCollider>().Add<ClipPlayer>().Add<AudioSource>().Add<UiButton>();
+        registry.Add<OffscreenMarker>().Add<ResourceController>().Add<SpawnResource>();
+        registry.Add<BuildController>().Add<PartController>().Add<CompleteBuildingController>();
         SceneLoader loader(registry, kScenes / "templates");
+        RegisterPlatformSections(loader);
         const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
         for (const auto& error : loader.errors())
             ADD_FAILURE() << error;
@@ -91,7 +106,7 @@ TEST_F(GameScene, EveryWaveReachedHasItsBarracksAndSite) {
     Seconds(0.5f);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the scene lists are consistent";
     auto* hero = scene->FindObjectOfType<PlayerController>();
-    EXPECT_EQ(hero->BuildControllers().size(), 8u);
+    EXPECT_EQ(hero->BuildControllers().size(), 3u + 8u) << "the tutorial's sites and the barracks'";
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(Shown("PlayerBase/Barracks" + std::to_string(i)));
         EXPECT_TRUE(Shown("EnemyBase/EnemyBuilding" + std::to_string(i)));

@@ -1,0 +1,133 @@
+#include "app/AutoPlayer.h"
+
+#include <limits>
+
+#include "base/BuildController.h"
+#include "base/ResourceController.h"
+#include "hero/PlayerController.h"
+#include "hero/TouchDynamicJoystick.h"
+#include "platform/Math.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UiSystem.h"
+#include "ui/OffscreenMarker.h"
+
+namespace stackfort {
+
+namespace {
+
+constexpr int kFinger = 7;              // a pointer id of its own, apart from mouse and touches
+constexpr float kArrived = 0.8f;        // metres from a site's centre: stand still and hand over
+constexpr float kDragPixels = 400.0f;   // beyond any stick's range: full deflection
+constexpr double kProgressEvery = 1.5;  // seconds between checks that the hero moves
+constexpr float kMinimumProgress = 0.4f;
+constexpr double kDetourSeconds = 0.8;
+
+glm::vec2 Flat(glm::vec3 v) {
+    return {v.x, v.z};
+}
+
+bool IsLive(const Component& component) {
+    return component.isActiveAndEnabled();
+}
+
+}  // namespace
+
+void AutoPlayer::QueueFrame() {
+    const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
+    if (!hero || hero->IsDie()) return Release();
+    const std::optional<glm::vec3> target = ChooseTarget();
+    if (!target) return Release();
+    const glm::vec3 from = hero->transform().position();
+    const glm::vec2 offset = Flat(*target - from);
+    if (math::Magnitude(offset) < kArrived) return Release();
+    Drag(AvoidBeingStuck(from, math::Normalized(offset)));
+}
+
+std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {
+    if (const OffscreenMarker* marker = scene_.FindObjectOfType<OffscreenMarker>()) {
+        for (const Ref<GameObject>& tracked : marker->TrackedObjects()) {
+            if (tracked && tracked->activeInHierarchy()) return tracked->transform().position();
+        }
+    }
+    const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
+    const glm::vec3 from = hero->transform().position();
+    if (hero->CurrentResource() > 0) {
+        if (auto site = NearestSiteInNeed(from)) return site;
+    }
+    return NearestNode(from);
+}
+
+std::optional<glm::vec3> AutoPlayer::NearestSiteInNeed(glm::vec3 from) const {
+    std::optional<glm::vec3> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const BuildController* site : scene_.FindObjectsOfType<BuildController>()) {
+        if (!IsLive(*site) || site->RemainderResource() <= 0) continue;
+        const glm::vec3 at = site->transform().position();
+        const float distance = math::Distance(Flat(at), Flat(from));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = at;
+        }
+    }
+    return best;
+}
+
+std::optional<glm::vec3> AutoPlayer::NearestNode(glm::vec3 from) const {
+    std::optional<glm::vec3> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const ResourceController* node : scene_.FindObjectsOfType<ResourceController>()) {
+        if (!IsLive(*node) || node->Type() != TypeResource::FullResource) continue;
+        const glm::vec3 at = node->transform().position();
+        const float distance = math::Distance(Flat(at), Flat(from));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = at;
+        }
+    }
+    return best;
+}
+
+// A hero pressed against a wall or a building would push forever: when it has not moved for a
+// while, it walks sideways for a moment, alternating sides.
+glm::vec2 AutoPlayer::AvoidBeingStuck(glm::vec3 hero, glm::vec2 direction) {
+    const double now = scene_.time().time;
+    if (now < detourUntil_)
+        return math::Normalized(direction +
+                                detourSide_ * glm::vec2(-direction.y, direction.x) * 2.0f);
+    if (now >= progressCheckAt_) {
+        const bool stuck =
+            pressed_ && math::Distance(Flat(hero), Flat(progressMark_)) < kMinimumProgress;
+        progressMark_ = hero;
+        progressCheckAt_ = now + kProgressEvery;
+        if (stuck) {
+            detourUntil_ = now + kDetourSeconds;
+            detourSide_ = -detourSide_;
+        }
+    }
+    return direction;
+}
+
+void AutoPlayer::Drag(glm::vec2 direction) {
+    UiSystem& ui = scene_.System<UiSystem>();
+    if (!pressed_) {
+        const TouchDynamicJoystick* stick = scene_.FindObjectOfType<TouchDynamicJoystick>();
+        const RectTransform* area = stick ? stick->GetComponent<RectTransform>() : nullptr;
+        if (!area) return;
+        pressPoint_ = area->ScreenRect().center();
+        ui.QueuePointer(kFinger, pressPoint_, PointerPhase::Down);
+        pressed_ = true;
+        progressMark_ = glm::vec3(std::numeric_limits<float>::max());
+        return;
+    }
+    // Joystick right is world +X and up is world +Z, so the world direction is the drag.
+    ui.QueuePointer(kFinger, pressPoint_ + direction * kDragPixels, PointerPhase::Move);
+}
+
+void AutoPlayer::Release() {
+    if (!pressed_) return;
+    scene_.System<UiSystem>().QueuePointer(kFinger, pressPoint_, PointerPhase::Up);
+    pressed_ = false;
+}
+
+}  // namespace stackfort

@@ -1,0 +1,41 @@
+#pragma once
+
+// The built-in player (--autoplay). It plays through the touch screen as a person would: it
+// presses the on-screen stick and drags it toward where it wants the hero to go, and never moves
+// the hero itself. It follows the guidance marker's target; without one it carries resource to
+// the nearest site that still needs some, or goes to break the nearest resource node.
+
+#include <optional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace stackfort {
+
+class Scene;
+
+class AutoPlayer {
+public:
+    explicit AutoPlayer(Scene& scene) : scene_(scene) {}
+
+    // Before each frame: queues the pointer events of this frame's touch.
+    void QueueFrame();
+
+private:
+    std::optional<glm::vec3> ChooseTarget() const;
+    std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
+    std::optional<glm::vec3> NearestNode(glm::vec3 from) const;
+    glm::vec2 AvoidBeingStuck(glm::vec3 hero, glm::vec2 direction);
+    void Drag(glm::vec2 direction);
+    void Release();
+
+    Scene& scene_;
+    bool pressed_ = false;
+    glm::vec2 pressPoint_{0.0f};
+    glm::vec3 progressMark_{0.0f};  // where the hero stood when progress was last checked
+    double progressCheckAt_ = 0.0;
+    double detourUntil_ = 0.0;
+    float detourSide_ = 1.0f;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,29 @@
+#pragma once
+
+// A finished building of either side. So far it carries the close button of the one-time
+// new-building window that its construction site opened.
+
+#include "platform/Component.h"
+#include "progress/Progress.h"
+
+namespace stackfort {
+
+class MovementPlayer;
+
+class CompleteBuildingController : public Component {
+public:
+    static constexpr std::string_view kTypeName = "CompleteBuildingController";
+    static void Declare(Declaration<CompleteBuildingController>& d);
+
+    // The new-building window's close button: the hero may walk again.
+    void CloseTutorialWindow();
+
+private:
+    Progress progress() const { return Progress::Of(*this); }
+
+    // Scene-configured.
+    Ref<MovementPlayer> _movementPlayer;
+    Ref<GameObject> tutorialWindow;
+};
+
+}  // namespace stackfort

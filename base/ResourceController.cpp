@@ -1,0 +1,109 @@
+#include "base/ResourceController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <glm/glm.hpp>
+
+#include "base/BuildController.h"
+#include "hero/PlayerController.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+
+namespace stackfort {
+
+void ResourceController::Declare(Declaration<ResourceController>& d) {
+    d.Field("typeResource", &ResourceController::typeResource)
+        .Field("dropResource", &ResourceController::dropResource)
+        .Field("mainPrefab", &ResourceController::mainPrefab)
+        .Field("speedResource", &ResourceController::speedResource)
+        .Field("delayToCollect", &ResourceController::delayToCollect)
+        .Field("isFakeResource", &ResourceController::isFakeResource)
+        .Field("countCollectResource", &ResourceController::countCollectResource)
+        .Operation("BrokeResource", &ResourceController::BrokeResource);
+}
+
+void ResourceController::OnEnable() {
+    Initialization();
+}
+
+void ResourceController::Start() {
+    // Objects that come before the hero in the scene are enabled before the hero is; they join
+    // it on their first frame instead.
+    if (isWaitingForPlayer) Initialization();
+}
+
+bool ResourceController::FindPlayer() {
+    if (!_playerController) _playerController = scene().FindObjectOfType<PlayerController>();
+    isWaitingForPlayer = !_playerController;
+    return !isWaitingForPlayer;
+}
+
+void ResourceController::Initialization() {
+    if (typeResource == TypeResource::InventoryResource) return;
+    if (!FindPlayer()) return;
+    if (typeResource == TypeResource::FullResource) {
+        _playerController->AddResourceNode(*this);
+        return;
+    }
+    _rigidbody = GetComponent<Rigidbody>();
+    StartRoutine(FlyToPlayerCoroutine());
+}
+
+void ResourceController::BrokeResource() {
+    if (typeResource != TypeResource::FullResource) return;
+    if (dropResource) {
+        dropResource->SetActive(true);
+    } else {
+        std::fprintf(stderr, "stackfort: %s: a node without dropResource gives nothing\n",
+                     gameObject().name().c_str());
+    }
+    gameObject().SetActive(false);
+}
+
+Routine ResourceController::FlyToPlayerCoroutine() {
+    Random& random = scene().random();
+    const int x = random.Range(kTumbleMin, kTumbleEnd);
+    const int y = random.Range(kTumbleMin, kTumbleEnd);
+    const int z = random.Range(kTumbleMin, kTumbleEnd);
+    transform().SetRotation(
+        math::Euler(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+    co_await Wait(delayToCollect);
+    // From here on the piece flies by itself: physics must not pull it back.
+    if (_rigidbody) _rigidbody->SetKinematic(true);
+    while (_playerController) {
+        const glm::vec3 hero = _playerController->transform().position();
+        const glm::vec3 position = transform().position();
+        if (glm::distance(position, hero) <= kCollectDistance) {
+            if (!isFakeResource) _playerController->GetResource(countCollectResource);
+            scene().Destroy(gameObject());
+            co_return;
+        }
+        const float step = std::clamp(speedResource * scene().time().deltaTime, 0.0f, 1.0f);
+        transform().SetPosition(glm::mix(position, hero + glm::vec3(0.0f, kAimHeight, 0.0f), step));
+        co_await NextFrame();
+    }
+}
+
+void ResourceController::FlyToBuild(BuildController& site) {
+    transform().SetParent(nullptr, true);
+    StartRoutine(FlyToBuildCoroutine(Ref<BuildController>(site)));
+}
+
+Routine ResourceController::FlyToBuildCoroutine(Ref<BuildController> site) {
+    co_await Wait(0.0f);
+    while (site) {
+        const glm::vec3 target = site->transform().position();
+        const glm::vec3 position = transform().position();
+        if (glm::distance(position, target) <= kArrivalDistance) break;
+        const float step = std::clamp(speedResource * scene().time().deltaTime, 0.0f, 1.0f);
+        transform().SetPosition(glm::mix(position, target, step));
+        co_await NextFrame();
+    }
+    // A site that vanished mid-flight takes the item with it.
+    scene().Destroy(gameObject());
+}
+
+}  // namespace stackfort

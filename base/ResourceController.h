@@ -1,0 +1,70 @@
+#pragma once
+
+// A piece of resource in one of its three forms: a node standing on the map until the hero
+// breaks it, a drop piece bursting out of a broken node and homing in on the hero, or an item of
+// a stack (the hero's carried stack) that flies into a construction site when handed over.
+
+#include <array>
+
+#include "platform/Component.h"
+
+namespace stackfort {
+
+class BuildController;
+class PlayerController;
+class Rigidbody;
+
+enum class TypeResource { FullResource = 0, DropResourse = 1, InventoryResource = 2 };
+constexpr std::array<const char*, 3> EnumNames(TypeResource) {
+    return {"FullResource", "DropResourse", "InventoryResource"};
+}
+
+class ResourceController : public Component {
+public:
+    static constexpr std::string_view kTypeName = "ResourceController";
+    static void Declare(Declaration<ResourceController>& d);
+
+    void OnEnable() override;
+    void Start() override;
+
+    // A node hides and shows its drop pieces; the other forms ignore it.
+    void BrokeResource();
+    // Leaves the stack and flies into the site, which has counted the unit already.
+    void FlyToBuild(BuildController& site);
+
+    TypeResource Type() const { return typeResource; }
+    const Ref<Transform>& MainPrefab() const { return mainPrefab; }
+    bool IsFakeResource() const { return isFakeResource; }
+    int CountCollectResource() const { return countCollectResource; }
+
+    // The random starting tumble of a drop piece, whole degrees in [-45, 44] on each axis.
+    static constexpr int kTumbleMin = -45;
+    static constexpr int kTumbleEnd = 45;
+    // A drop piece is credited this close to the hero, aiming this far above its feet.
+    static constexpr float kCollectDistance = 1.0f;
+    static constexpr float kAimHeight = 0.5f;
+    // A stack item has reached its site this close to the site's position.
+    static constexpr float kArrivalDistance = 0.1f;
+
+private:
+    void Initialization();
+    bool FindPlayer();
+    Routine FlyToPlayerCoroutine();
+    Routine FlyToBuildCoroutine(Ref<BuildController> site);
+
+    // Scene-configured.
+    TypeResource typeResource = TypeResource::FullResource;
+    Ref<GameObject> dropResource;
+    Ref<Transform> mainPrefab;
+    float speedResource = 5.0f;
+    float delayToCollect = 0.5f;
+    bool isFakeResource = false;
+    int countCollectResource = 1;
+
+    // Run-time state.
+    Ref<PlayerController> _playerController;
+    Ref<Rigidbody> _rigidbody;
+    bool isWaitingForPlayer = false;
+};
+
+}  // namespace stackfort

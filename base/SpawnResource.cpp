@@ -1,0 +1,45 @@
+#include "base/SpawnResource.h"
+
+#include <cstdio>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Transform.h"
+
+namespace stackfort {
+
+void SpawnResource::Declare(Declaration<SpawnResource>& d) {
+    d.Field("fullResourcePrefab", &SpawnResource::fullResourcePrefab)
+        .Field("cooldonwSpawn", &SpawnResource::cooldonwSpawn)
+        .Operation("StartSpawn", &SpawnResource::StartSpawn);
+}
+
+void SpawnResource::AddFullResource(Transform& resourcePostion) {
+    resourcesPosition.emplace_back(resourcePostion);
+}
+
+void SpawnResource::StartSpawn() {
+    if (!fullResourcePrefab) {
+        std::fprintf(stderr, "stackfort: %s: fullResourcePrefab is not set; no node comes back\n",
+                     gameObject().name().c_str());
+        return;
+    }
+    StartRoutine(SpawnCoroutine());
+}
+
+Routine SpawnResource::SpawnCoroutine() {
+    const size_t count = resourcesPosition.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (resourcesPosition.empty()) co_return;
+        const Ref<Transform> queued = resourcesPosition.front();
+        resourcesPosition.pop_front();
+        // A root destroyed by other means has nothing left to replace.
+        if (!queued || !fullResourcePrefab) continue;
+        scene().Instantiate(*fullResourcePrefab, queued->position(),
+                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &transform());
+        scene().Destroy(queued->gameObject());
+        co_await Wait(cooldonwSpawn);
+    }
+}
+
+}  // namespace stackfort

@@ -1,0 +1,143 @@
+// The game scene's resource field and first sites: the hero walks into nodes, carries what they
+// give to the first site of the build order and sees it become the mine.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "base/BuildController.h"
+#include "base/CompleteBuildingController.h"
+#include "base/PartController.h"
+#include "base/ResourceController.h"
+#include "base/SpawnResource.h"
+#include "hero/DynamicJoysctick.h"
+#include "hero/MovementPlayer.h"
+#include "hero/PlayerController.h"
+#include "hero/TouchDynamicJoystick.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/PlatformComponents.h"
+#include "platform/Rigidbody.h"
+#include "platform/SceneLoader.h"
+#include "platform/UiText.h"
+#include "tests/progress/TempSave.h"
+#include "ui/OffscreenMarker.h"
+#include "waves/WaveController.h"
+
+namespace stackfort {
+namespace {
+
+const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kWalkSpeed = 5.0f;
+
+class GameSceneResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene = std::make_unique<Scene>(SceneContext{save.get(), 3, 1});
+        ComponentRegistry registry;
+        RegisterPlatformComponents(registry);
+        registry.Add<WaveController>().Add<PlayerController>().Add<MovementPlayer>();
+        registry.Add<TouchDynamicJoystick>().Add<DynamicJoysctick>().Add<OffscreenMarker>();
+        registry.Add<ResourceController>().Add<SpawnResource>().Add<BuildController>();
+        registry.Add<PartController>().Add<CompleteBuildingController>();
+        SceneLoader loader(registry, kScenes / "templates");
+        RegisterPlatformSections(loader);
+        const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
+        for (const auto& error : loader.errors())
+            ADD_FAILURE() << error;
+        ASSERT_TRUE(loaded);
+        Frames(2);
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i)
+            scene->Step(kFrame);
+    }
+    GameObject& Object(std::string_view path) {
+        GameObject* found = scene->Find(path);
+        EXPECT_NE(found, nullptr) << path;
+        return *found;
+    }
+    PlayerController& hero() { return *Object("Hero").GetComponent<PlayerController>(); }
+
+    // Walks the hero toward a point, as the joystick would, until `done` or the time runs out.
+    bool WalkUntil(glm::vec3 target, const std::function<bool()>& done, float limitSeconds) {
+        auto* body = Object("Hero").GetComponent<Rigidbody>();
+        for (int i = 0; i < static_cast<int>(limitSeconds / kFrame); ++i) {
+            if (done()) return true;
+            glm::vec3 way = target - Object("Hero").transform().position();
+            way.y = 0.0f;
+            const float length = glm::length(way);
+            const glm::vec3 velocity = length > 0.05f ? way / length * kWalkSpeed : glm::vec3(0.0f);
+            body->SetVelocity({velocity.x, body->velocity().y, velocity.z});
+            scene->Step(kFrame);
+        }
+        return done();
+    }
+    void StandStill() { Object("Hero").GetComponent<Rigidbody>()->SetVelocity(glm::vec3(0.0f)); }
+
+    TempSave save;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(GameSceneResources, TheFieldStandsAndTheGuidanceLeadsToItsNearestNode) {
+    EXPECT_EQ(hero().Resources().size(), 9u);
+    EXPECT_EQ(hero().BuildControllers().size(), 3u);
+    EXPECT_EQ(Object("PlayerBase/Sites/BuildMine/Label/Count").GetComponent<UiText>()->text(),
+              "0/10");
+    EXPECT_FALSE(Object("PlayerBase/Sites/BuildExchanger").activeSelf());
+    EXPECT_FALSE(Object("PlayerBase/Mine").activeSelf());
+    const auto& tracked =
+        Object("GuidanceMarker").GetComponent<OffscreenMarker>()->TrackedObjects();
+    ASSERT_EQ(tracked.size(), 1u);
+    ASSERT_TRUE(tracked.front());
+    EXPECT_NE(tracked.front()->GetComponent<ResourceController>(), nullptr);
+}
+
+TEST_F(GameSceneResources, WalkingThroughNodesAndIntoTheFirstSiteBuildsTheMine) {
+    std::vector<Ref<GameObject>> rocks;
+    for (int node = 0; node < 9; ++node)
+        rocks.emplace_back(&Object("ResourceField/ResourceNode" + std::to_string(node) + "/Rock"));
+    auto broken = [&](const Ref<GameObject>& rock) { return !rock || !rock->activeSelf(); };
+    auto brokenCount = [&] { return std::count_if(rocks.begin(), rocks.end(), broken); };
+    // Nodes on the way break too: each broken node is worth its three real pieces.
+    while (hero().CurrentResource() < 10) {
+        auto next = std::find_if_not(rocks.begin(), rocks.end(), broken);
+        ASSERT_NE(next, rocks.end()) << "the field ran out";
+        const Ref<GameObject> rock = *next;
+        ASSERT_TRUE(WalkUntil(
+            rock->transform().position(), [&] { return broken(rock); }, 8.0f))
+            << rock->transform().parent()->gameObject().name() << " did not break";
+        StandStill();
+        const int expected = 3 * static_cast<int>(brokenCount());
+        for (int i = 0; i < 240 && hero().CurrentResource() < expected; ++i)
+            Frames(1);
+        EXPECT_EQ(hero().CurrentResource(), expected);
+        Frames(20);  // the fake pieces land too, crediting nothing
+        EXPECT_EQ(hero().CurrentResource(), expected);
+    }
+    EXPECT_EQ(hero().ResourceControllers().size(), static_cast<size_t>(hero().CurrentResource()));
+
+    BuildController& site = *Object("PlayerBase/Sites/BuildMine").GetComponent<BuildController>();
+    const glm::vec3 plot = Object("PlayerBase/Sites/BuildMine").transform().position();
+    ASSERT_TRUE(WalkUntil(
+        plot, [&] { return site.CurrentResource() == 10; }, 12.0f));
+    StandStill();
+    EXPECT_EQ(Object("PlayerBase/Sites/BuildMine/Label/Count").GetComponent<UiText>()->text(),
+              "10/10");
+    Frames(130);
+    EXPECT_FALSE(Object("PlayerBase/Sites/BuildMine").activeSelf());
+    EXPECT_TRUE(Object("PlayerBase/Mine").activeSelf());
+    EXPECT_TRUE(Object("PlayerBase/Sites/BuildExchanger").activeSelf());
+    EXPECT_TRUE(Object("Canvas/NewBuildingWindows/Mine").activeSelf());
+    EXPECT_EQ(hero().CurrentBuild(), 1);
+    EXPECT_EQ(save.store().GetInt("CurrentBuild"), 1);
+    EXPECT_EQ(save.store().GetInt("BuildMine"), 1);
+}
+
+}  // namespace
+}  // namespace stackfort

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/CanvasGroup.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/UiButton.h"
+#include "platform/UiImage.h"
+#include "platform/UiSystem.h"
+#include "platform/UiText.h"
+#include "render/IconAtlas.h"
+#include "render/UiRenderer.h"
+
+namespace stackfort {
+namespace {
+
+// ImGui without a window or GL: the draw list is built and read back, nothing is shown.
+void* const kIconTexture = reinterpret_cast<void*>(1);
+void* const kFontTexture = reinterpret_cast<void*>(2);
+
+struct Vertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    ImU32 colour;
+};
+
+struct UiRendererFixture : ::testing::Test {
+    Scene scene;
+    UiSystem& ui = scene.System<UiSystem>();
+    IconAtlas atlas;
+    UiRenderer renderer;
+    GameObject* canvasObject = nullptr;
+
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {1080, 1920};
+        io.DeltaTime = 1.0f / 60.0f;
+        // Exact shapes: no soft fringe vertices around fills.
+        ImGui::GetStyle().AntiAliasedFill = false;
+        ImGui::GetStyle().AntiAliasedLines = false;
+        std::string error;
+        ASSERT_TRUE(renderer.AddFonts(error)) << error;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.Fonts->SetTexID(kFontTexture);
+        renderer.SetIcons(atlas, kIconTexture);
+        ui.SetScreenSize({1080, 1920});
+        canvasObject = &scene.CreateObject("Canvas");
+        canvasObject->AddComponent<Canvas>();
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    GameObject& Element(const std::string& name, glm::vec2 position, glm::vec2 size,
+                        GameObject* parent = nullptr) {
+        GameObject& object =
+            scene.CreateObject(name, &(parent ? parent : canvasObject)->transform());
+        auto& rect = object.AddComponent<RectTransform>();
+        rect.anchorMin = rect.anchorMax = {0, 0};
+        rect.pivot = {0, 0};
+        rect.anchoredPosition = position;
+        rect.sizeDelta = size;
+        return object;
+    }
+
+    // Draws the UI once and returns the vertices drawn with `texture`.
+    std::vector<Vertex> Draw(void* texture, const Camera* camera = nullptr,
+                             std::vector<glm::vec2> held = {}) {
+        if (!scene.isActivated()) scene.Activate();
+        ImGui::NewFrame();
+        ImDrawList& list = *ImGui::GetBackgroundDrawList();
+        renderer.Draw(list, scene, camera, 1.0f, held);
+        std::vector<Vertex> vertices;
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            if (command.TextureId != texture) continue;
+            for (unsigned i = 0; i < command.ElemCount; ++i) {
+                const ImDrawVert& v =
+                    list.VtxBuffer[list.IdxBuffer[command.IdxOffset + i] + command.VtxOffset];
+                vertices.push_back({{v.pos.x, v.pos.y}, {v.uv.x, v.uv.y}, v.col});
+            }
+        }
+        ImGui::EndFrame();
+        return vertices;
+    }
+};
+
+struct Bounds {
+    glm::vec2 min{1e9f}, max{-1e9f};
+};
+Bounds BoundsOf(const std::vector<Vertex>& vertices, bool uv = false) {
+    Bounds b;
+    for (const Vertex& v : vertices) {
+        b.min = glm::min(b.min, uv ? v.uv : v.position);
+        b.max = glm::max(b.max, uv ? v.uv : v.position);
+    }
+    return b;
+}
+
+int Alpha(ImU32 colour) {
+    return static_cast<int>((colour >> IM_COL32_A_SHIFT) & 0xff);
+}
+
+TEST_F(UiRendererFixture, AnIconIsDrawnOverItsRectangleFromTheTopOfTheScreen) {
+    GameObject& object = Element("Coin", {100, 200}, {80, 60});
+    object.AddComponent<UiImage>().sprite = "coin";
+    const auto vertices = Draw(kIconTexture);
+    ASSERT_FALSE(vertices.empty());
+    const Bounds at = BoundsOf(vertices);
+    EXPECT_FLOAT_EQ(at.min.x, 100.0f);
+    EXPECT_FLOAT_EQ(at.max.x, 180.0f);
+    EXPECT_FLOAT_EQ(at.min.y, 1920.0f - 260.0f) << "screen Y grows downwards";
+    EXPECT_FLOAT_EQ(at.max.y, 1920.0f - 200.0f);
+    const Bounds uv = BoundsOf(vertices, true);
+    const AtlasRegion& coin = *atlas.Find("coin");
+    EXPECT_FLOAT_EQ(uv.min.x, coin.uvMin.x);
+    EXPECT_FLOAT_EQ(uv.max.y, coin.uvMax.y);
+}
+
+TEST_F(UiRendererFixture, AHorizontalFillShowsTheLeftPartOfImageAndTexture) {
+    GameObject& object = Element("Bar", {0, 0}, {400, 50});
+    auto& image = object.AddComponent<UiImage>();
+    image.sprite = "heart";
+    image.type = ImageType::Filled;
+    image.SetFillAmount(0.25f);
+    const Bounds at = BoundsOf(Draw(kIconTexture));
+    EXPECT_FLOAT_EQ(at.max.x - at.min.x, 100.0f);
+    const AtlasRegion& heart = *atlas.Find("heart");
+    const Bounds uv = BoundsOf(Draw(kIconTexture), true);
+    EXPECT_NEAR(uv.max.x - uv.min.x, (heart.uvMax.x - heart.uvMin.x) * 0.25f, 1e-6f);
+
+    image.SetFillAmount(0.0f);
+    EXPECT_TRUE(Draw(kIconTexture).empty()) << "an empty fill draws nothing";
+}
+
+TEST_F(UiRendererFixture, ARadialFillIsAPieFromTheTop) {
+    GameObject& object = Element("Timer", {0, 0}, {100, 100});
+    auto& image = object.AddComponent<UiImage>();
+    image.type = ImageType::Filled;
+    image.fillMethod = FillMethod::Radial360;
+    image.SetFillAmount(0.5f);
+    const Bounds half = BoundsOf(Draw(kFontTexture));
+    EXPECT_NEAR(half.min.x, 50.0f, 0.5f) << "half a turn clockwise covers the right half";
+    EXPECT_NEAR(half.max.x, 100.0f, 0.5f);
+    EXPECT_NEAR(half.max.y - half.min.y, 100.0f, 0.5f);
+}
+
+TEST_F(UiRendererFixture, CanvasGroupsFadeAndHiddenElementsAreNotDrawn) {
+    GameObject& group = Element("Window", {0, 0}, {500, 500});
+    group.AddComponent<CanvasGroup>().alpha = 0.5f;
+    GameObject& panel = Element("Panel", {10, 10}, {100, 100}, &group);
+    auto& image = panel.AddComponent<UiImage>();
+    image.colour = {1, 1, 1, 1};
+    auto vertices = Draw(kFontTexture);
+    ASSERT_FALSE(vertices.empty());
+    for (const Vertex& v : vertices)
+        EXPECT_NEAR(Alpha(v.colour), 128, 1);
+
+    image.SetEnabled(false);
+    EXPECT_TRUE(Draw(kFontTexture).empty());
+    image.SetEnabled(true);
+    group.SetActive(false);
+    EXPECT_TRUE(Draw(kFontTexture).empty());
+    group.SetActive(true);
+    image.colour.a = 0.0f;
+    EXPECT_TRUE(Draw(kFontTexture).empty()) << "a transparent image only catches touches";
+}
+
+ImU32 Red(ImU32 colour) {
+    return (colour >> IM_COL32_R_SHIFT) & 0xff;
+}
+
+TEST_F(UiRendererFixture, AButtonDarkensWhileHeldAndFadesWhenNotInteractable) {
+    GameObject& object = Element("Buy", {100, 100}, {200, 80});
+    object.AddComponent<UiImage>().colour = {1, 1, 1, 1};
+    auto& button = object.AddComponent<UiButton>();
+    GameObject& label = Element("Label", {0, 0}, {200, 80}, &object);
+    label.AddComponent<UiImage>().colour = {1, 1, 1, 1};
+
+    auto drawn = Draw(kFontTexture);
+    ASSERT_EQ(drawn.size(), 12u);
+    EXPECT_EQ(Red(drawn[0].colour), 255u) << "at rest";
+
+    drawn = Draw(kFontTexture, nullptr, {{150, 120}});
+    EXPECT_EQ(Red(drawn[0].colour), 204u) << "held down";
+    EXPECT_EQ(Red(drawn[6].colour), 255u) << "only the button's own image is tinted";
+    EXPECT_EQ(Red(Draw(kFontTexture, nullptr, {{500, 500}})[0].colour), 255u) << "held elsewhere";
+
+    button.interactable = false;
+    drawn = Draw(kFontTexture);
+    EXPECT_EQ(Red(drawn[0].colour), 199u);
+    EXPECT_NEAR(Alpha(drawn[0].colour), 128, 1);
+}
+
+TEST_F(UiRendererFixture, AnUnknownSpriteFallsBackToAPlainRectangle) {
+    GameObject& object = Element("Odd", {0, 0}, {30, 30});
+    object.AddComponent<UiImage>().sprite = "no-such-sprite";
+    EXPECT_TRUE(Draw(kIconTexture).empty());
+    EXPECT_EQ(BoundsOf(Draw(kFontTexture)).max.x, 30.0f);
+}
+
+TEST_F(UiRendererFixture, LabelsShowInlineSpritesAfterTheirText) {
+    GameObject& object = Element("Gain", {0, 0}, {600, 100});
+    auto& text = object.AddComponent<UiText>();
+    text.fontSize = 50;
+    text.alignment = TextAlignment::Left;
+    text.colour = {0.1f, 0.1f, 0.1f, 1.0f};  // dark: no shadow copy
+    text.SetText("+5 <sprite=0>");
+    const Bounds glyphs = BoundsOf(Draw(kFontTexture));
+    const auto icon = Draw(kIconTexture);
+    ASSERT_EQ(icon.size(), 6u) << "one quad";
+    const Bounds coin = BoundsOf(icon);
+    EXPECT_GT(coin.min.x, glyphs.max.x) << "the coin follows the text";
+    EXPECT_NEAR(coin.max.x - coin.min.x, 50.0f, 0.01f) << "as big as the text";
+    EXPECT_FLOAT_EQ(BoundsOf(icon, true).min.x, atlas.Find("coin")->uvMin.x);
+    EXPECT_GE(glyphs.min.x, 0.0f);
+    EXPECT_LT(glyphs.min.x, 10.0f) << "left aligned";
+
+    text.alignment = TextAlignment::Right;
+    EXPECT_NEAR(BoundsOf(Draw(kIconTexture)).max.x, 600.0f, 3.0f) << "right aligned";
+}
+
+TEST_F(UiRendererFixture, WorldSpaceCanvasesProjectThroughTheCameraAndVanishBehindIt) {
+    GameObject& cameraObject = scene.CreateObject("Camera");
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.SetPixelSize(1080, 1920);
+    GameObject& bar = scene.CreateObject("Bar");
+    auto& world = bar.AddComponent<Canvas>();
+    world.renderMode = CanvasRenderMode::WorldSpace;
+    world.referenceResolution = {200, 20};
+    bar.transform().SetLocalScale(glm::vec3(0.01f));
+    bar.transform().SetLocalPosition({0, 0, 10});
+    GameObject& fill = scene.CreateObject("Fill", &bar.transform());
+    fill.AddComponent<UiImage>().colour = {1, 0, 0, 1};
+
+    const Bounds ahead = BoundsOf(Draw(kFontTexture, &camera));
+    EXPECT_NEAR((ahead.min.x + ahead.max.x) * 0.5f, 540.0f, 0.5f) << "centred on screen";
+    EXPECT_NEAR((ahead.min.y + ahead.max.y) * 0.5f, 960.0f, 0.5f);
+    EXPECT_GT(ahead.max.x - ahead.min.x, 10.0f);
+
+    bar.transform().SetLocalPosition({0, 0, -10});
+    EXPECT_TRUE(Draw(kFontTexture, &camera).empty()) << "behind the camera";
+    EXPECT_TRUE(Draw(kFontTexture, nullptr).empty()) << "no camera, no world-space UI";
+}
+
+// Owns an overlay callback.
+class Marker : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Marker";
+    static void Declare(Declaration<Marker>&) {}
+};
+
+TEST_F(UiRendererFixture, OverlayDrawsGoOnTopThroughTheirMatrix) {
+    Element("Under", {0, 0}, {10, 10}).AddComponent<UiImage>().sprite = "star";
+    GameObject& owner = scene.CreateObject("Marker");
+    auto& marker = owner.AddComponent<Marker>();
+    ui.AddOverlay(marker, [](Overlay& overlay) {
+        const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(500, 300, 0));
+        overlay.DrawTexture(moved, {{0, 0}, {40, 20}}, "arrow", {1, 1, 1, 0.5f});
+    });
+    scene.Activate();
+    scene.Step(1.0f / 60.0f);
+    const auto vertices = Draw(kIconTexture);
+    ASSERT_EQ(vertices.size(), 12u) << "the star, then the arrow";
+    const std::vector<Vertex> arrow(vertices.begin() + 6, vertices.end());
+    const Bounds at = BoundsOf(arrow);
+    EXPECT_FLOAT_EQ(at.min.x, 500.0f);
+    EXPECT_FLOAT_EQ(at.max.y, 320.0f) << "overlay rectangles are Y down";
+    EXPECT_NEAR(Alpha(arrow[0].colour), 128, 1);
+    const Bounds uv = BoundsOf(arrow, true);
+    EXPECT_FLOAT_EQ(uv.min.y, atlas.Find("arrow")->uvMin.y);
+}
+
+}  // namespace
+}  // namespace stackfort
