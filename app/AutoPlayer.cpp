@@ -9,6 +9,7 @@
 #include "platform/Math.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/UiButton.h"
 #include "platform/UiSystem.h"
 #include "ui/OffscreenMarker.h"
 
@@ -16,7 +17,8 @@ namespace stackfort {
 
 namespace {
 
-constexpr int kFinger = 7;              // a pointer id of its own, apart from mouse and touches
+constexpr int kFinger = 7;  // pointer ids of their own, apart from the mouse and real touches
+constexpr int kTapFinger = 8;
 constexpr float kArrived = 0.8f;        // metres from a site's centre: stand still and hand over
 constexpr float kDragPixels = 400.0f;   // beyond any stick's range: full deflection
 constexpr double kProgressEvery = 1.5;  // seconds between checks that the hero moves
@@ -36,12 +38,34 @@ bool IsLive(const Component& component) {
 void AutoPlayer::QueueFrame() {
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
     if (!hero || hero->IsDie()) return Release();
+    if (TapCloseButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
     const glm::vec2 offset = Flat(*target - from);
     if (math::Magnitude(offset) < kArrived) return Release();
     Drag(AvoidBeingStuck(from, math::Normalized(offset)));
+}
+
+// A tap is a press in one frame and the release in the next, on the button's centre.
+bool AutoPlayer::TapCloseButton() {
+    UiSystem& ui = scene_.System<UiSystem>();
+    if (tapping_) {
+        ui.QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
+        tapping_ = false;
+        return true;
+    }
+    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (button->name() != "Close" || !button->IsInteractable()) continue;
+        const RectTransform* rect = button->GetComponent<RectTransform>();
+        if (!rect) continue;
+        Release();
+        tapPoint_ = rect->ScreenRect().center();
+        ui.QueuePointer(kTapFinger, tapPoint_, PointerPhase::Down);
+        tapping_ = true;
+        return true;
+    }
+    return false;
 }
 
 std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {

@@ -3,7 +3,8 @@
 // The built-in player (--autoplay). It plays through the touch screen as a person would: it
 // presses the on-screen stick and drags it toward where it wants the hero to go, and never moves
 // the hero itself. It follows the guidance marker's target; without one it carries resource to
-// the nearest site that still needs some, or goes to break the nearest resource node.
+// the nearest site that still needs some, or goes to break the nearest resource node. A window
+// that stops the hero is closed with its Close button, by a tap.
 
 #include <optional>
 
@@ -22,6 +23,7 @@ public:
     void QueueFrame();
 
 private:
+    bool TapCloseButton();
     std::optional<glm::vec3> ChooseTarget() const;
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
     std::optional<glm::vec3> NearestNode(glm::vec3 from) const;
@@ -31,6 +33,8 @@ private:
 
     Scene& scene_;
     bool pressed_ = false;
+    bool tapping_ = false;
+    glm::vec2 tapPoint_{0.0f};
     glm::vec2 pressPoint_{0.0f};
     glm::vec3 progressMark_{0.0f};  // where the hero stood when progress was last checked
     double progressCheckAt_ = 0.0;

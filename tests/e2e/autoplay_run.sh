@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The built-in player on the real game scene, headless: it builds the first sites of the build
+# order through the touch stick, and a second run on the same save goes on from there.
+set -u
+game=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+key() { sqlite3 "$work/save.db" "SELECT value FROM prefs WHERE key = '$1'"; }
+
+"$game" --headless --autoplay --save "$work/save.db" --seconds 45 >"$work/first" 2>&1 \
+    || fail "first run exited $?: $(tail -3 "$work/first")"
+[ "$(key BuildMine)" = "1" ] || fail "the first site is not built after 45 s (state '$(key BuildMine)')"
+first_cursor=$(key CurrentBuild)
+[ "${first_cursor:-0}" -ge 1 ] || fail "the build order did not move on (CurrentBuild '$first_cursor')"
+
+"$game" --headless --autoplay --save "$work/save.db" --seconds 135 >"$work/second" 2>&1 \
+    || fail "second run exited $?: $(tail -3 "$work/second")"
+[ "$(key BuildMine)" = "1" ] || fail "the first site was lost by the second run"
+[ "$(key currentResourceBuildMine)" = "10" ] || fail "the first site was filled again"
+built=0
+for site in BuildExchanger BuildBarracks0; do [ "$(key $site)" = "1" ] && built=$((built + 1)); done
+[ $built -ge 1 ] || fail "the second run built no further site"
+[ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
+
+echo "autoplay e2e: $failures failure(s)"
+[ $failures -eq 0 ]
