@@ -9,13 +9,15 @@
 namespace stackfort {
 
 class MovementPlayer;
+class OffscreenMarker;
 
 class CompleteBuildingController : public Component {
 public:
     static constexpr std::string_view kTypeName = "CompleteBuildingController";
     static void Declare(Declaration<CompleteBuildingController>& d);
 
-    // The new-building window's close button: the hero may walk again.
+    // The new-building window's close button: the hero may walk again, and the upper interface
+    // and the guidance marker that the window covered come back.
     void CloseTutorialWindow();
 
 private:
@@ -24,6 +26,8 @@ private:
     // Scene-configured.
     Ref<MovementPlayer> _movementPlayer;
     Ref<GameObject> tutorialWindow;
+    Ref<GameObject> cameraUpLayer;
+    Ref<OffscreenMarker> _offscreenMarker;
 };
 
 }  // namespace stackfort

@@ -18,6 +18,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "app/GameComponents.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/PartController.h"
@@ -186,7 +187,9 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
     Json buildingA = Obj("BuildingA", false,
                          {{{"type", "CompleteBuildingController"},
                            {"_movementPlayer", "Hero"},
-                           {"tutorialWindow", "WindowA"}}});
+                           {"tutorialWindow", "WindowA"},
+                           {"cameraUpLayer", "Canvas"},
+                           {"_offscreenMarker", "Marker"}}});
 
     auto text = [](const char* name) { return Obj(name, true, {{{"type", "UiText"}}}); };
     Json canvas = Obj("Canvas", true, Json::array(),
@@ -224,14 +227,6 @@ inline Json BaseTestFile(const BaseTestLayout& layout) {
             {"objects", base_test::BaseTestObjects(layout)}};
 }
 
-inline void RegisterBaseTestComponents(ComponentRegistry& registry) {
-    registry.Add<PlayerController>().Add<MovementPlayer>().Add<OffscreenMarker>();
-    registry.Add<ResourceController>().Add<SpawnResource>().Add<BuildController>();
-    registry.Add<PartController>().Add<CompleteBuildingController>();
-    registry.Add<Rigidbody>().Add<CapsuleCollider>().Add<BoxCollider>().Add<SphereCollider>();
-    registry.Add<ClipPlayer>().Add<UiText>();
-}
-
 // A loaded scene stepped at 60 frames per second.
 class BaseTestScene {
 public:
@@ -244,9 +239,9 @@ public:
     BaseTestScene(SaveStore* store, const Json& file, bool reportErrors)
         : scene_(std::make_unique<Scene>(SceneContext{store, 11, 1})) {
         ComponentRegistry registry;
-        RegisterBaseTestComponents(registry);
+        RegisterComponents(registry);
         SceneLoader loader(registry, ::testing::TempDir());
-        RegisterPlatformSections(loader);
+        RegisterSections(loader);
         loaded_ = loader.LoadText(*scene_, file.dump(), "base_test.json");
         errors_ = loader.errors();
         if (!reportErrors) return;

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "app/GameComponents.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/PartController.h"
@@ -19,6 +20,7 @@
 #include "hero/PlayerController.h"
 #include "hero/TouchDynamicJoystick.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/InputState.h"
 #include "platform/PlatformComponents.h"
 #include "platform/Rigidbody.h"
 #include "platform/SceneLoader.h"
@@ -32,20 +34,15 @@ namespace {
 
 const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kWalkSpeed = 5.0f;
 
 class GameSceneResources : public ::testing::Test {
 protected:
     void SetUp() override {
         scene = std::make_unique<Scene>(SceneContext{save.get(), 3, 1});
         ComponentRegistry registry;
-        RegisterPlatformComponents(registry);
-        registry.Add<WaveController>().Add<PlayerController>().Add<MovementPlayer>();
-        registry.Add<TouchDynamicJoystick>().Add<DynamicJoysctick>().Add<OffscreenMarker>();
-        registry.Add<ResourceController>().Add<SpawnResource>().Add<BuildController>();
-        registry.Add<PartController>().Add<CompleteBuildingController>();
+        RegisterComponents(registry);
         SceneLoader loader(registry, kScenes / "templates");
-        RegisterPlatformSections(loader);
+        RegisterSections(loader);
         const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
         for (const auto& error : loader.errors())
             ADD_FAILURE() << error;
@@ -66,19 +63,20 @@ protected:
 
     // Walks the hero toward a point, as the joystick would, until `done` or the time runs out.
     bool WalkUntil(glm::vec3 target, const std::function<bool()>& done, float limitSeconds) {
-        auto* body = Object("Hero").GetComponent<Rigidbody>();
+        InputState& input = scene->System<InputState>();
         for (int i = 0; i < static_cast<int>(limitSeconds / kFrame); ++i) {
             if (done()) return true;
             glm::vec3 way = target - Object("Hero").transform().position();
             way.y = 0.0f;
             const float length = glm::length(way);
-            const glm::vec3 velocity = length > 0.05f ? way / length * kWalkSpeed : glm::vec3(0.0f);
-            body->SetVelocity({velocity.x, body->velocity().y, velocity.z});
+            // The keyboard's stick: the same joystick value a drag produces.
+            input.SetKeyboardStick(length > 0.05f ? glm::vec2(way.x, way.z) / length
+                                                  : glm::vec2(0.0f));
             scene->Step(kFrame);
         }
         return done();
     }
-    void StandStill() { Object("Hero").GetComponent<Rigidbody>()->SetVelocity(glm::vec3(0.0f)); }
+    void StandStill() { scene->System<InputState>().SetKeyboardStick(glm::vec2(0.0f)); }
 
     TempSave save;
     std::unique_ptr<Scene> scene;

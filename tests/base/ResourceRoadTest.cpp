@@ -110,7 +110,8 @@ TEST(ResourceRoad, OneNodeBecomesABuildingAndTheGuidanceMovesOn) {
     EXPECT_FALSE(game.Shown("WindowA"));
     EXPECT_TRUE(movement.IsCanMove());
     EXPECT_EQ(save.store().GetInt("FirstOpenBuildingA"), 1);
-    EXPECT_FALSE(game.Shown("Marker")) << "closing a building's window leaves the marker hidden";
+    EXPECT_TRUE(game.Shown("Canvas")) << "the counters come back with the window's close";
+    EXPECT_TRUE(game.Shown("Marker")) << "and so does the guidance";
 
     game.Seconds(10.0f);
     flying = 0;

@@ -9,19 +9,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 key() { sqlite3 "$work/save.db" "SELECT value FROM prefs WHERE key = '$1'"; }
 
-"$game" --headless --autoplay --save "$work/save.db" --seconds 45 >"$work/first" 2>&1 \
+"$game" --headless --autoplay --save "$work/save.db" --seconds 20 >"$work/first" 2>&1 \
     || fail "first run exited $?: $(tail -3 "$work/first")"
-[ "$(key BuildMine)" = "1" ] || fail "the first site is not built after 45 s (state '$(key BuildMine)')"
+[ "$(key BuildMine)" = "1" ] || fail "the first site is not built after 20 s (state '$(key BuildMine)')"
 first_cursor=$(key CurrentBuild)
 [ "${first_cursor:-0}" -ge 1 ] || fail "the build order did not move on (CurrentBuild '$first_cursor')"
 
-"$game" --headless --autoplay --save "$work/save.db" --seconds 135 >"$work/second" 2>&1 \
+"$game" --headless --autoplay --save "$work/save.db" --seconds 160 >"$work/second" 2>&1 \
     || fail "second run exited $?: $(tail -3 "$work/second")"
 [ "$(key BuildMine)" = "1" ] || fail "the first site was lost by the second run"
 [ "$(key currentResourceBuildMine)" = "10" ] || fail "the first site was filled again"
-built=0
-for site in BuildExchanger BuildBarracks0; do [ "$(key $site)" = "1" ] && built=$((built + 1)); done
-[ $built -ge 1 ] || fail "the second run built no further site"
+[ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 180 s in all"
 [ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
 
 echo "autoplay e2e: $failures failure(s)"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/GameComponents.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/PartController.h"
@@ -41,16 +42,9 @@ protected:
     void Load() {
         scene = std::make_unique<Scene>(SceneContext{save.get(), 1, 1});
         ComponentRegistry registry;
-        registry.Add<WaveController>().Add<PlayerController>();
-        registry.Add<MeshRenderer>().Add<Light>().Add<Animator>();
-        registry.Add<Rigidbody>().Add<CapsuleCollider>().Add<BoxCollider>();
-        registry.Add<Camera>().Add<CameraRig>();
-        registry.Add<Canvas>().Add<RectTransform>().Add<UiImage>().Add<UiText>().Add<UiSlider>();
-        registry.Add<SphereCollider>().Add<ClipPlayer>().Add<AudioSource>().Add<UiButton>();
-        registry.Add<OffscreenMarker>().Add<ResourceController>().Add<SpawnResource>();
-        registry.Add<BuildController>().Add<PartController>().Add<CompleteBuildingController>();
+        RegisterComponents(registry);
         SceneLoader loader(registry, kScenes / "templates");
-        RegisterPlatformSections(loader);
+        RegisterSections(loader);
         const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
         for (const auto& error : loader.errors())
             ADD_FAILURE() << error;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameComponents.h"
 #include "hero/PlayerController.h"
 #include "platform/CapsuleCollider.h"
 #include "platform/ComponentRegistry.h"
@@ -180,8 +181,7 @@ public:
                   const std::function<void(ComponentRegistry&)>& registerMore = {})
         : scene_(std::make_unique<Scene>(SceneContext{store, 7, 1})) {
         ComponentRegistry registry;
-        registry.Add<WaveController>().Add<PlayerController>().Add<UiText>().Add<UiSlider>();
-        registry.Add<Rigidbody>().Add<CapsuleCollider>();
+        RegisterComponents(registry);
         if (registerMore) registerMore(registry);
         SceneLoader loader(registry, ::testing::TempDir());
         const Json file = {{"objects", GameTestObjects(layout)}};
