@@ -13,6 +13,8 @@
 #include "base/BuildController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
+#include "hero/DynamicJoysctick.h"
+#include "hero/MovementPlayer.h"
 #include "platform/Animator.h"
 #include "platform/CapsuleCollider.h"
 #include "platform/GameObject.h"
@@ -121,8 +123,9 @@ void PlayerController::InitializationSaves() {
 }
 
 void PlayerController::Initialization() {
-    // The movement and the joystick are found here once they exist.
     _waveController = scene().FindObjectOfType<WaveController>();
+    _joystick = scene().FindObjectOfType<DynamicJoysctick>();
+    _movementPlayer = GetComponent<MovementPlayer>();
     _spawnResource = scene().FindObjectOfType<SpawnResource>();
     _capsuleCollider = GetComponent<CapsuleCollider>();
     _rigidbody = GetComponent<Rigidbody>();
@@ -258,7 +261,9 @@ void PlayerController::Revive() {
 
 void PlayerController::ChangeStatePlayer(bool isActive, bool isDead, int healthpoints,
                                          StateAnim stateAnim) {
-    // The joystick's value is cleared and the movement is switched here once they exist.
+    // No stale input may move the hero once it stands again.
+    if (_joystick) _joystick->ClearValue();
+    if (_movementPlayer) _movementPlayer->SetEnabled(isActive);
     healthPoints = healthpoints;
     ShowHealth();
     ShowHealthBar(isActive);

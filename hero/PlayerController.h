@@ -29,6 +29,8 @@ class SpawnResource;
 class UiSlider;
 class UiText;
 class WaveController;
+class DynamicJoysctick;
+class MovementPlayer;
 
 class PlayerController : public Component {
 public:
@@ -220,6 +222,8 @@ private:
     Ref<GameObject> nearestResource;
     RoutineHandle findNearestResourceCoroutine;
     Ref<WaveController> _waveController;
+    Ref<DynamicJoysctick> _joystick;
+    Ref<MovementPlayer> _movementPlayer;
     Ref<SpawnResource> _spawnResource;
     Ref<CapsuleCollider> _capsuleCollider;
     Ref<Rigidbody> _rigidbody;

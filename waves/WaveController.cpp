@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "hero/DynamicJoysctick.h"
 #include "hero/PlayerController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -284,9 +285,9 @@ void WaveController::OnApplicationFocus(bool hasFocus) {
 
 void WaveController::OnApplicationPause(bool paused) {
     isPaused = paused;
-    // While isPaused and no advert is showing, the pause window opens (the pause controller's
-    // PauseGame); in every case the touch joystick is released so the hero stops. Both calls
-    // go here once those components exist.
+    // While isPaused and no advert is showing, the pause controller's PauseGame opens the pause
+    // window here once it exists. In every case the stick lets go, so the hero stops.
+    if (auto* joystick = scene().FindObjectOfType<DynamicJoysctick>()) joystick->Release();
 }
 
 void WaveController::PauseGame() {

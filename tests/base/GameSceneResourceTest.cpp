@@ -22,8 +22,10 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/InputState.h"
 #include "platform/PlatformComponents.h"
+#include "platform/RectTransform.h"
 #include "platform/Rigidbody.h"
 #include "platform/SceneLoader.h"
+#include "platform/UiSystem.h"
 #include "platform/UiText.h"
 #include "tests/progress/TempSave.h"
 #include "ui/OffscreenMarker.h"
@@ -135,6 +137,26 @@ TEST_F(GameSceneResources, WalkingThroughNodesAndIntoTheFirstSiteBuildsTheMine) 
     EXPECT_EQ(hero().CurrentBuild(), 1);
     EXPECT_EQ(save.store().GetInt("CurrentBuild"), 1);
     EXPECT_EQ(save.store().GetInt("BuildMine"), 1);
+}
+
+TEST_F(GameSceneResources, DeathStopsTheStickAndTheWalkUntilTheRevive) {
+    auto& movement = *Object("Hero").GetComponent<MovementPlayer>();
+    auto& stick = *Object("Canvas/Joystick").GetComponent<TouchDynamicJoystick>();
+    UiSystem& ui = scene->System<UiSystem>();
+    const glm::vec2 press =
+        Object("Canvas/Joystick").GetComponent<RectTransform>()->ScreenRect().center();
+    ui.QueuePointer(0, press, PointerPhase::Down);
+    Frames(1);
+    ui.QueuePointer(0, press + glm::vec2(300.0f, 0.0f), PointerPhase::Move);
+    Frames(2);
+    ASSERT_GT(stick.Value().x, 0.9f);
+
+    hero().GetDamage(100000);
+    EXPECT_TRUE(hero().IsDie());
+    EXPECT_EQ(stick.Value(), glm::vec2(0.0f)) << "no stale input";
+    EXPECT_FALSE(movement.enabled());
+    hero().Revive();
+    EXPECT_TRUE(movement.enabled());
 }
 
 }  // namespace
