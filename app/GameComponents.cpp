@@ -40,6 +40,16 @@ void RegisterSections(SceneLoader& loader) {
     RegisterPlatformSections(loader);
 }
 
+bool LoadScene(Scene& scene, const std::filesystem::path& file, std::vector<std::string>& errors) {
+    ComponentRegistry registry;
+    RegisterComponents(registry);
+    SceneLoader loader(registry, file.parent_path() / "templates");
+    RegisterSections(loader);
+    const bool loaded = loader.LoadFile(scene, file);
+    errors = loader.errors();
+    return loaded;
+}
+
 std::string DescribeProgress(Scene& scene) {
     std::string line = fmt::format("objects {}", scene.objects().size());
     if (const auto* waves = scene.FindObjectOfType<WaveController>())

@@ -10,10 +10,8 @@
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/SaveStore.h"
 #include "platform/Scene.h"
-#include "platform/SceneLoader.h"
 #include "render/WindowFrontend.h"
 
 namespace {
@@ -55,17 +53,14 @@ int main(int argc, char** argv) {
     if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
     if (!opened.store) return 2;
 
-    ComponentRegistry registry;
-    RegisterComponents(registry);
     const std::filesystem::path sceneFile = options->scene.value_or(DefaultScene());
     Scene scene(SceneContext{opened.store.get(), options->seed, 1});
-    SceneLoader loader(registry, sceneFile.parent_path() / "templates");
-    RegisterSections(loader);
-    if (!loader.LoadFile(scene, sceneFile)) {
-        for (const auto& error : loader.errors())
+    std::vector<std::string> errors;
+    if (!LoadScene(scene, sceneFile, errors)) {
+        for (const auto& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());
         std::fprintf(stderr, "%s: %zu error(s); nothing was saved.\n", sceneFile.c_str(),
-                     loader.errors().size());
+                     errors.size());
         return 2;
     }
 

@@ -86,31 +86,20 @@ public:
     // First enabled component of type T on an active object, in scene order.
     template <class T>
     T* FindObjectOfType() const {
-        for (const auto& object : objects_) {
-            if (!object->activeInHierarchy())
-                continue;
-            for (const auto& component : object->components()) {
-                if (!component->enabled())
-                    continue;
-                if (auto* found = dynamic_cast<T*>(component.get()))
-                    return found;
-            }
-        }
-        return nullptr;
+        T* found = nullptr;
+        VisitEnabled<T>([&](T& match) {
+            found = &match;
+            return false;
+        });
+        return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> found;
-        for (const auto& object : objects_) {
-            if (!object->activeInHierarchy())
-                continue;
-            for (const auto& component : object->components()) {
-                if (!component->enabled())
-                    continue;
-                if (auto* match = dynamic_cast<T*>(component.get()))
-                    found.push_back(match);
-            }
-        }
+        VisitEnabled<T>([&](T& match) {
+            found.push_back(&match);
+            return true;
+        });
         return found;
     }
     // An object of the running scene by path of names from the top ("Canvas/Window").
@@ -121,8 +110,7 @@ public:
     template <class T>
     T& System() {
         auto found = systemsByType_.find(typeid(T));
-        if (found != systemsByType_.end())
-            return static_cast<T&>(*found->second);
+        if (found != systemsByType_.end()) return static_cast<T&>(*found->second);
         auto system = std::make_unique<T>(*this);
         T& created = *system;
         systemsByType_.emplace(typeid(T), system.get());
@@ -143,6 +131,19 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+
+    // Enabled components of type T on active objects, in scene order, until `visit` says stop.
+    template <class T, class Visit>
+    void VisitEnabled(Visit&& visit) const {
+        for (const auto& object : objects_) {
+            if (!object->activeInHierarchy()) continue;
+            for (const auto& component : object->components()) {
+                if (!component->enabled()) continue;
+                auto* match = dynamic_cast<T*>(component.get());
+                if (match && !visit(*match)) return;
+            }
+        }
+    }
 
     struct DelayedCall {
         Ref<Object> owner;

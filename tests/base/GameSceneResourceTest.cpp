@@ -41,12 +41,9 @@ class GameSceneResources : public ::testing::Test {
 protected:
     void SetUp() override {
         scene = std::make_unique<Scene>(SceneContext{save.get(), 3, 1});
-        ComponentRegistry registry;
-        RegisterComponents(registry);
-        SceneLoader loader(registry, kScenes / "templates");
-        RegisterSections(loader);
-        const bool loaded = loader.LoadFile(*scene, kScenes / "game.json");
-        for (const auto& error : loader.errors())
+        std::vector<std::string> errors;
+        const bool loaded = LoadScene(*scene, kScenes / "game.json", errors);
+        for (const auto& error : errors)
             ADD_FAILURE() << error;
         ASSERT_TRUE(loaded);
         Frames(2);
