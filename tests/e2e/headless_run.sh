@@ -18,6 +18,15 @@ grep -q "Stopped after 180 frames" "$work/out" || fail "no summary line: $(cat "
 "$game" --headless --scene "$scenes/demo.json" --save "$work/save.db" --seconds 2 >/dev/null 2>&1
 [ "$(key DemoTicks)" = "3" ] || fail "a second run did not continue from the save"
 
+# The default scene is the game: a fresh save after 5 s holds its first keys.
+"$game" --headless --save "$work/game.db" --seconds 5 >/dev/null 2>&1 || fail "game scene run exited $?"
+game_key() { sqlite3 "$work/game.db" "SELECT value || ':' || typeof(value) FROM prefs WHERE key = '$1'"; }
+for expected in NumberWave=1:integer AllAttempts=1:integer NoInter=1:integer \
+                DamageResistance=1.0:real CurrentBuild=0:integer; do
+    name=${expected%%=*}
+    [ "$(game_key "$name")" = "${expected#*=}" ] || fail "$name is '$(game_key "$name")', expected ${expected#*=}"
+done
+
 "$game" --headless --frames nope >/dev/null 2>&1
 [ $? -eq 2 ] || fail "bad arguments must exit 2"
 
