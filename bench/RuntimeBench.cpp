@@ -44,5 +44,26 @@ void FrameOverhead(benchmark::State& state) {
 }
 BENCHMARK(FrameOverhead)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A wave's end destroys a whole army in one frame: the frame that does it, per object.
+void MassDestruction(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene scene;
+        std::vector<GameObject*> doomed;
+        for (int i = 0; i < count; ++i) {
+            doomed.push_back(&scene.CreateObject("Busy"));
+            doomed.back()->AddComponent<Busy>();
+        }
+        scene.Step(1.0f / 60.0f);
+        state.ResumeTiming();
+        for (GameObject* object : doomed)
+            scene.Destroy(*object);
+        scene.Step(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(MassDestruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace stackfort

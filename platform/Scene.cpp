@@ -338,15 +338,13 @@ void Scene::Destroy(GameObject& object, float delay) {
 void Scene::DestroyComponentNow(Component& component) {
     component.destroying_ = true;
     routines_.StopAll(component);
-    CancelCalls(component);
     if (component.awoken_) {
         DisableComponent(component);
         component.OnDestroy();
     }
+    // Its delayed calls and queued start now see a dead reference; the update lists drop it in
+    // one pass for the whole frame (see DestroyQueued).
     component.MarkDestroyed();
-    std::replace(fixedUpdates_.begin(), fixedUpdates_.end(), &component, (Component*)nullptr);
-    std::replace(updates_.begin(), updates_.end(), &component, (Component*)nullptr);
-    std::replace(lateUpdates_.begin(), lateUpdates_.end(), &component, (Component*)nullptr);
 }
 
 void Scene::DestroySubtree(GameObject& object) {
@@ -361,22 +359,30 @@ void Scene::DestroySubtree(GameObject& object) {
 void Scene::DestroyQueued() {
     // OnDestroy may destroy more; keep going until nothing is queued.
     while (!objectsToDestroy_.empty() || !componentsToDestroy_.empty()) {
-        auto components = std::move(componentsToDestroy_);
+        const auto components = std::move(componentsToDestroy_);
         componentsToDestroy_.clear();
-        for (auto& ref : components) {
+        std::vector<std::pair<GameObject*, Component*>> removed;
+        for (const auto& ref : components) {
             Component* component = ref.get();
             if (!component) continue;
-            GameObject& owner = component->gameObject();
             DestroyComponentNow(*component);
-            std::erase_if(owner.components_, [&](auto& c) { return c.get() == component; });
+            removed.emplace_back(&component->gameObject(), component);
         }
-        auto objects = std::move(objectsToDestroy_);
+        const auto objects = std::move(objectsToDestroy_);
         objectsToDestroy_.clear();
-        for (auto& ref : objects) {
+        for (const auto& ref : objects) {
             GameObject* object = ref.get();
             if (!object) continue;
             DestroySubtree(*object);
             object->transform().DetachFromParent();
+        }
+        // The memory is still there: drop the dead from the update lists, then free it.
+        auto dead = [](const Component* c) { return c && c->IsDestroyed(); };
+        std::erase_if(fixedUpdates_, dead);
+        std::erase_if(updates_, dead);
+        std::erase_if(lateUpdates_, dead);
+        for (auto [owner, component] : removed) {
+            std::erase_if(owner->components_, [&](auto& c) { return c.get() == component; });
         }
         std::erase_if(objects_, [](const auto& o) { return o->IsDestroyed(); });
         std::erase_if(detached_, [](const auto& o) { return o->IsDestroyed(); });
