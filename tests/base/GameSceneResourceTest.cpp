@@ -156,5 +156,28 @@ TEST_F(GameSceneResources, DeathStopsTheStickAndTheWalkUntilTheRevive) {
     EXPECT_TRUE(movement.enabled());
 }
 
+// Touches in any order (a release with no press, a move of an unknown finger, two fingers, a
+// press off the screen) leave the game running and the stick's value within reach.
+TEST_F(GameSceneResources, OddTouchSequencesNeverBreakTheStick) {
+    auto& stick = *Object("Canvas/Joystick").GetComponent<TouchDynamicJoystick>();
+    UiSystem& ui = scene->System<UiSystem>();
+    Random random(11);
+    const PointerPhase phases[] = {PointerPhase::Down, PointerPhase::Move, PointerPhase::Up};
+    for (int frame = 0; frame < 900; ++frame) {
+        const int events = random.Range(0, 4);
+        for (int e = 0; e < events; ++e) {
+            const glm::vec2 at{random.Range(-200.0f, 1300.0f), random.Range(-200.0f, 2100.0f)};
+            ui.QueuePointer(random.Range(0, 3), at, phases[random.Range(0, 3)]);
+        }
+        Frames(1);
+        ASSERT_LE(glm::length(stick.Value()), 1.0f + 1e-5f) << "frame " << frame;
+    }
+    for (int id = 0; id < 3; ++id)
+        ui.QueuePointer(id, {0, 0}, PointerPhase::Up);
+    Frames(2);
+    EXPECT_FALSE(stick.IsPressed());
+    EXPECT_EQ(stick.Value(), glm::vec2(0.0f));
+}
+
 }  // namespace
 }  // namespace stackfort
