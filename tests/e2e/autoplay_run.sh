@@ -22,5 +22,15 @@ first_cursor=$(key CurrentBuild)
 [ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 180 s in all"
 [ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
 
+# What the built-in player touched, recorded and replayed on a fresh save, plays the same game.
+"$game" --headless --autoplay --record "$work/touches.txt" --save "$work/recorded.db" --seconds 30 \
+    >/dev/null 2>&1 || fail "recording run exited $?"
+"$game" --headless --input "$work/touches.txt" --save "$work/replayed.db" --seconds 30 \
+    >/dev/null 2>&1 || fail "replay run exited $?"
+dump() { sqlite3 "$1" "SELECT key, value FROM prefs ORDER BY key"; }
+[ "$(wc -l <"$work/touches.txt")" -gt 10 ] || fail "nothing was recorded"
+[ "$(dump "$work/recorded.db")" = "$(dump "$work/replayed.db")" ] \
+    || fail "the replay ended elsewhere: $(diff <(dump "$work/recorded.db") <(dump "$work/replayed.db") | head -5)"
+
 echo "autoplay e2e: $failures failure(s)"
 [ $failures -eq 0 ]
