@@ -1,5 +1,7 @@
 #include "render/WindowFrontend.h"
 
+#include <cstdlib>
+
 // Sections: display check and window set-up; events; one frame (step, draw, screenshots,
 // present, pacing).
 
@@ -130,6 +132,12 @@ struct WindowFrontend::State {
 // ---- Display check and window set-up ----
 
 bool DisplayAvailable() {
+    // With neither an X nor a Wayland display named there is nothing to open, and asking SDL
+    // would only print its probing errors.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (x11 && *x11) || (wayland && *wayland);
+    if (!named && !std::getenv("SDL_VIDEODRIVER")) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
