@@ -1,12 +1,11 @@
 #include "render/WindowFrontend.h"
 
-#include <cstdlib>
-
 // Sections: display check and window set-up; events; one frame (step, draw, screenshots,
 // present, pacing).
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <SDL.h>
