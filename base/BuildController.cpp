@@ -14,14 +14,6 @@
 #include "ui/OffscreenMarker.h"
 
 namespace stackfort {
-namespace {
-
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (object) object->SetActive(shown);
-}
-
-}  // namespace
-
 void BuildController::Declare(Declaration<BuildController>& d) {
     d.Field("isTutorialBomb", &BuildController::isTutorialBomb)
         .Field("isTutorialTurret", &BuildController::isTutorialTurret)

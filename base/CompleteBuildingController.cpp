@@ -21,7 +21,7 @@ void CompleteBuildingController::CloseTutorialWindow() {
     if (tutorialWindow) tutorialWindow->SetActive(false);
     // Without this the counters and the marker stayed hidden until the hero next walked out of
     // this building's window zone.
-    if (cameraUpLayer) cameraUpLayer->SetActive(true);
+    SetShown(cameraUpLayer, true);
     if (_offscreenMarker) _offscreenMarker->gameObject().SetActive(true);
 }
 

@@ -30,10 +30,6 @@
 namespace stackfort {
 namespace {
 
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (object) object->SetActive(shown);
-}
-
 bool IsShown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
 }

@@ -7,14 +7,6 @@
 #include "platform/UiImage.h"
 
 namespace stackfort {
-namespace {
-
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (object) object->SetActive(shown);
-}
-
-}  // namespace
-
 void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {
     DeclareJoystick(d);
     d.Field("JoystickKnobImage", &TouchDynamicJoystick::JoystickKnobImage)

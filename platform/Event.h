@@ -18,18 +18,21 @@ struct EventBinding {
 
 void InvokeBindings(const std::vector<EventBinding>& bindings, const Value& value);
 
-// An event that buttons, trigger zones and animation events raise. Bindings come from the
-// scene file; code may add listeners too. Listeners on destroyed targets are skipped.
-template <class Arg = void>
+// An event that buttons, trigger zones and animation events raise, with no argument or one
+// (EventOf<glm::vec2>). Bindings come from the scene file; code may add listeners too.
+// Listeners on destroyed targets are skipped.
+template <class... Args>
 class EventOf {
-public:
-    using Listener = std::function<void(Arg)>;
+    static_assert(sizeof...(Args) <= 1, "an event carries at most one argument");
 
-    void Invoke(Arg value) const {
-        InvokeBindings(bindings_, Value(value));
+public:
+    using Listener = std::function<void(Args...)>;
+
+    void Invoke(Args... values) const {
+        InvokeBindings(bindings_, Value(values...));
         const auto listeners = listeners_;
         for (const auto& listener : listeners)
-            listener(value);
+            listener(values...);
     }
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
     void RemoveAllListeners() { listeners_.clear(); }
@@ -41,38 +44,17 @@ private:
     std::vector<Listener> listeners_;
 };
 
-template <>
-class EventOf<void> {
-public:
-    using Listener = std::function<void()>;
-
-    void Invoke() const {
-        InvokeBindings(bindings_, Value{});
-        const auto listeners = listeners_;
-        for (const auto& listener : listeners)
-            listener();
-    }
-    void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
-    void RemoveAllListeners() { listeners_.clear(); }
-    std::vector<EventBinding>& Bindings() { return bindings_; }
-    const std::vector<EventBinding>& Bindings() const { return bindings_; }
-
-private:
-    std::vector<EventBinding> bindings_;
-    std::vector<Listener> listeners_;
-};
-
-using Event = EventOf<void>;
+using Event = EventOf<>;
 
 void CopyBindings(const std::vector<EventBinding>& from, std::vector<EventBinding>& to,
                   const RefRemap& remap);
 
-template <class Arg>
-struct FieldCodec<EventOf<Arg>> {
-    static void Read(EventOf<Arg>& field, const Json& value, FieldReader& reader) {
-        reader.ReadEvent(value, ValueKindOf<Arg>(), field.Bindings());
+template <class... Args>
+struct FieldCodec<EventOf<Args...>> {
+    static void Read(EventOf<Args...>& field, const Json& value, FieldReader& reader) {
+        reader.ReadEvent(value, ArgumentKindOf<Args...>(), field.Bindings());
     }
-    static void Copy(const EventOf<Arg>& from, EventOf<Arg>& to, const RefRemap& remap) {
+    static void Copy(const EventOf<Args...>& from, EventOf<Args...>& to, const RefRemap& remap) {
         CopyBindings(from.Bindings(), to.Bindings(), remap);
     }
 };

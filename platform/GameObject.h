@@ -45,8 +45,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& component : components_) {
-            if (auto* found = dynamic_cast<T*>(component.get()))
-                return found;
+            if (auto* found = dynamic_cast<T*>(component.get())) return found;
         }
         return nullptr;
     }
@@ -54,18 +53,15 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& component : components_) {
-            if (auto* match = dynamic_cast<T*>(component.get()))
-                found.push_back(match);
+            if (auto* match = dynamic_cast<T*>(component.get())) found.push_back(match);
         }
         return found;
     }
     // This object first, then its descendants depth first; inactive ones only when asked.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_ && inScene_)
-            return nullptr;
-        if (T* found = GetComponent<T>())
-            return found;
+        if (!includeInactive && !activeInHierarchy_ && inScene_) return nullptr;
+        if (T* found = GetComponent<T>()) return found;
         for (Transform* child : transform_.children()) {
             if (T* found = child->gameObject().GetComponentInChildren<T>(includeInactive)) {
                 return found;
@@ -76,8 +72,7 @@ public:
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &transform_; t; t = t->parent()) {
-            if (T* found = t->gameObject().GetComponent<T>())
-                return found;
+            if (T* found = t->gameObject().GetComponent<T>()) return found;
         }
         return nullptr;
     }
@@ -109,6 +104,11 @@ private:
     bool inScene_ = false;
     bool destroying_ = false;
 };
+
+// Shows or hides a scene reference; one left unset in the scene is skipped.
+inline void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (object) object->SetActive(shown);
+}
 
 template <class C>
 Component* FindComponentOf(GameObject& object) {

@@ -129,7 +129,7 @@ public:
     template <class R, class... A>
     Declaration& Operation(std::string name, R (T::*function)(A...)) {
         static_assert(sizeof...(A) <= 1, "operations take at most one argument");
-        info_.operations_.push_back(OperationInfo{std::move(name), ArgumentKind<A...>(),
+        info_.operations_.push_back(OperationInfo{std::move(name), ArgumentKindOf<A...>(),
                                                   [function](Object& target, const Value& arg) {
                                                       Call(static_cast<T&>(target), function, arg);
                                                   }});
@@ -142,14 +142,6 @@ public:
     }
 
 private:
-    template <class... A>
-    static constexpr ValueKind ArgumentKind() {
-        if constexpr (sizeof...(A) == 0)
-            return ValueKind::None;
-        else
-            return ValueKindOf<A...>();
-    }
-
     template <class F>
     static void Call(T& target, F function, const Value&) requires std::is_invocable_v<F, T&> {
         (target.*function)();

@@ -46,4 +46,14 @@ constexpr ValueKind ValueKindOf() {
         static_assert(sizeof(U) == 0, "unsupported operation argument type");
 }
 
+// The kind an operation or event of these parameters takes: none, or its one argument's.
+template <class... Args>
+constexpr ValueKind ArgumentKindOf() {
+    static_assert(sizeof...(Args) <= 1, "at most one argument");
+    if constexpr (sizeof...(Args) == 0)
+        return ValueKind::None;
+    else
+        return ValueKindOf<Args...>();
+}
+
 }  // namespace stackfort

@@ -25,10 +25,6 @@ constexpr float kFirstPopUpDelay = 30.0f;
 constexpr float kBannerDelay = 2.0f;
 constexpr int kKillingBlow = 10000;
 
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (object) object->SetActive(shown);
-}
-
 bool IsShown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
 }
