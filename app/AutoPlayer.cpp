@@ -33,6 +33,23 @@ bool IsLive(const Component& component) {
     return component.isActiveAndEnabled();
 }
 
+// The nearest (on the ground plane) live component of type T that `wanted` accepts.
+template <class T, class Wanted>
+std::optional<glm::vec3> Nearest(const Scene& scene, glm::vec3 from, Wanted wanted) {
+    std::optional<glm::vec3> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const T* candidate : scene.FindObjectsOfType<T>()) {
+        if (!IsLive(*candidate) || !wanted(*candidate)) continue;
+        const glm::vec3 at = candidate->transform().position();
+        const float distance = math::Distance(Flat(at), Flat(from));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = at;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void AutoPlayer::QueueFrame() {
@@ -83,33 +100,14 @@ std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {
 }
 
 std::optional<glm::vec3> AutoPlayer::NearestSiteInNeed(glm::vec3 from) const {
-    std::optional<glm::vec3> best;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (const BuildController* site : scene_.FindObjectsOfType<BuildController>()) {
-        if (!IsLive(*site) || site->RemainderResource() <= 0) continue;
-        const glm::vec3 at = site->transform().position();
-        const float distance = math::Distance(Flat(at), Flat(from));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = at;
-        }
-    }
-    return best;
+    return Nearest<BuildController>(
+        scene_, from, [](const BuildController& site) { return site.RemainderResource() > 0; });
 }
 
 std::optional<glm::vec3> AutoPlayer::NearestNode(glm::vec3 from) const {
-    std::optional<glm::vec3> best;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (const ResourceController* node : scene_.FindObjectsOfType<ResourceController>()) {
-        if (!IsLive(*node) || node->Type() != TypeResource::FullResource) continue;
-        const glm::vec3 at = node->transform().position();
-        const float distance = math::Distance(Flat(at), Flat(from));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = at;
-        }
-    }
-    return best;
+    return Nearest<ResourceController>(scene_, from, [](const ResourceController& node) {
+        return node.Type() == TypeResource::FullResource;
+    });
 }
 
 // A hero pressed against a wall or a building would push forever: when it has not moved for a
