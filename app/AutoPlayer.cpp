@@ -6,11 +6,11 @@
 #include "base/ResourceController.h"
 #include "hero/PlayerController.h"
 #include "hero/TouchDynamicJoystick.h"
-#include "platform/Math.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
-#include "platform/UiButton.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiSystem.h"
 #include "ui/OffscreenMarker.h"
 
 namespace stackfort {

@@ -1,8 +1,8 @@
 #include "app/DemoTicker.h"
 
-#include "platform/Math.h"
-#include "platform/SaveStore.h"
-#include "platform/Scene.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 

@@ -4,8 +4,8 @@
 
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
-#include "platform/SaveStore.h"
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 namespace stackfort {
 

@@ -17,7 +17,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/UiSystem.h"
+#include "platform/ui/UiSystem.h"
 
 namespace stackfort {
 

@@ -10,8 +10,8 @@
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
-#include "platform/SaveStore.h"
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SaveStore.h"
 #include "render/WindowFrontend.h"
 
 namespace {

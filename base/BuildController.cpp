@@ -6,11 +6,11 @@
 
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
-#include "platform/AudioSource.h"
-#include "platform/ClipPlayer.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiText.h"
+#include "platform/animation/ClipPlayer.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiText.h"
 #include "ui/OffscreenMarker.h"
 
 namespace stackfort {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Constuction.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

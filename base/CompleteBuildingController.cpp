@@ -1,7 +1,7 @@
 #include "base/CompleteBuildingController.h"
 
 #include "hero/MovementPlayer.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "ui/OffscreenMarker.h"
 
 namespace stackfort {

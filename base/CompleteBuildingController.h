@@ -3,7 +3,7 @@
 // A finished building of either side. So far it carries the close button of the one-time
 // new-building window that its construction site opened.
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/PartController.h"
-#include "platform/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 namespace stackfort {
 

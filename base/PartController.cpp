@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/Scene.h"
-#include "platform/Transform.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 
 namespace stackfort {
 namespace {

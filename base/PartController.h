@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace stackfort {
 

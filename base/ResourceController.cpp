@@ -7,10 +7,10 @@
 
 #include "base/BuildController.h"
 #include "hero/PlayerController.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace stackfort {
 

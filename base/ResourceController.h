@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace stackfort {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Transform.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 
 namespace stackfort {
 

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace stackfort {
 

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 namespace stackfort {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/SaveStore.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 namespace {

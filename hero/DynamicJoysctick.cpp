@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/Camera.h"
-#include "platform/CanvasGroup.h"
-#include "platform/GameObject.h"
-#include "platform/InputState.h"
-#include "platform/Math.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/input/InputState.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/view/Camera.h"
 
 namespace stackfort {
 

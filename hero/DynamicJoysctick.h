@@ -9,9 +9,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Canvas.h"
-#include "platform/Component.h"
-#include "platform/Event.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/ui/Canvas.h"
 
 namespace stackfort {
 

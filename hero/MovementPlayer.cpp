@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "hero/StateAnim.h"
-#include "platform/Animator.h"
-#include "platform/AudioSource.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Rigidbody.h"
-#include "platform/Scene.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Rigidbody.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

@@ -8,7 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace stackfort {
 

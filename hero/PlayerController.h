@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hero/StateAnim.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

@@ -1,10 +1,10 @@
 #include "hero/TouchDynamicJoystick.h"
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/GameObject.h"
-#include "platform/RectTransform.h"
-#include "platform/UiImage.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
+#include "platform/view/Camera.h"
 
 namespace stackfort {
 void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {

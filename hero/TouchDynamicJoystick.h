@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "hero/DynamicJoysctick.h"
-#include "platform/PointerEvents.h"
+#include "platform/ui/PointerEvents.h"
 
 namespace stackfort {
 

@@ -1,8 +1,8 @@
 #include "progress/Progress.h"
 
-#include "platform/Component.h"
-#include "platform/SaveStore.h"
-#include "platform/Scene.h"
+#include "platform/core/Component.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 

@@ -6,8 +6,8 @@
 
 #include <SDL.h>
 
-#include "platform/AudioClipLibrary.h"
-#include "platform/AudioMixer.h"
+#include "platform/audio/AudioClipLibrary.h"
+#include "platform/audio/AudioMixer.h"
 
 namespace stackfort {
 namespace {

@@ -5,8 +5,8 @@
 #include <imgui.h>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "render/Renderer.h"
 
 namespace stackfort {

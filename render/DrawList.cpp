@@ -5,12 +5,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Animator.h"
-#include "platform/BurstEffect.h"
-#include "platform/ClipPlayer.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/VisualRegistry.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/ClipPlayer.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/view/BurstEffect.h"
+#include "platform/view/VisualRegistry.h"
 #include "render/Poses.h"
 
 namespace stackfort {

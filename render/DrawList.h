@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/MeshRenderer.h"
+#include "platform/view/MeshRenderer.h"
 
 namespace stackfort {
 

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace stackfort {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/UiSystem.h"
+#include "platform/ui/UiSystem.h"
 
 union SDL_Event;
 

@@ -7,9 +7,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Animator.h"
-#include "platform/ClipPlayer.h"
-#include "platform/Math.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/ClipPlayer.h"
+#include "platform/core/Math.h"
 
 namespace stackfort {
 namespace {

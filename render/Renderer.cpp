@@ -8,10 +8,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/Camera.h"
-#include "platform/Light.h"
-#include "platform/Scene.h"
-#include "platform/VisualRegistry.h"
+#include "platform/core/Scene.h"
+#include "platform/view/Camera.h"
+#include "platform/view/Light.h"
+#include "platform/view/VisualRegistry.h"
 #include "render/Meshes.h"
 #include "render/Shaders.h"
 #include "render/ShadowMap.h"

@@ -5,7 +5,7 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace stackfort {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/UiText.h"
+#include "platform/ui/UiText.h"
 
 namespace stackfort {
 

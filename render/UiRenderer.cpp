@@ -9,13 +9,13 @@
 
 #include <imgui.h>
 
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Scene.h"
-#include "platform/UiButton.h"
-#include "platform/UiImage.h"
-#include "platform/UiSystem.h"
-#include "platform/UiText.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/ui/UiText.h"
+#include "platform/view/Camera.h"
 #include "render/IconAtlas.h"
 #include "render/TextLayout.h"
 

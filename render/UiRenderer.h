@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/UiRect.h"
+#include "platform/ui/UiRect.h"
 
 struct ImDrawList;
 struct ImFont;

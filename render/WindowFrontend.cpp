@@ -14,11 +14,11 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
-#include "platform/AudioSystem.h"
-#include "platform/Camera.h"
-#include "platform/InputState.h"
-#include "platform/Scene.h"
-#include "platform/UiSystem.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Scene.h"
+#include "platform/input/InputState.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/Camera.h"
 #include "render/AudioOutput.h"
 #include "render/DebugInspector.h"
 #include "render/IconAtlas.h"

@@ -6,12 +6,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Overlay.h"
-#include "platform/Scene.h"
-#include "platform/UiSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/Camera.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

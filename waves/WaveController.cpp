@@ -7,10 +7,10 @@
 
 #include "hero/DynamicJoysctick.h"
 #include "hero/PlayerController.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/UiImage.h"
-#include "platform/UiText.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
 #include "progress/SavedRecord.h"
 
 namespace stackfort {

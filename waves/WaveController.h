@@ -12,7 +12,7 @@
 
 #include "army/TypeBot.h"
 #include "base/TypeBuildings.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/Progress.h"
 
 namespace stackfort {

@@ -7,8 +7,8 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameComponents.h"
-#include "platform/SaveStore.h"
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
 
 namespace stackfort {

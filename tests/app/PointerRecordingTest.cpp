@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/PointerRecording.h"
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 namespace stackfort {
 namespace {

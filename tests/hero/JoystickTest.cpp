@@ -7,14 +7,14 @@
 #include <glm/geometric.hpp>
 
 #include "hero/TouchDynamicJoystick.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/CanvasGroup.h"
-#include "platform/InputState.h"
-#include "platform/RectTransform.h"
-#include "platform/Scene.h"
-#include "platform/UiImage.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Scene.h"
+#include "platform/input/InputState.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/Camera.h"
 
 namespace stackfort {
 namespace {

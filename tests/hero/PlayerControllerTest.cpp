@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/SaveStore.h"
+#include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
 #include "tests/waves/GameTestScene.h"
 

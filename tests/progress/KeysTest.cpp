@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/SaveStore.h"
+#include "platform/store/SaveStore.h"
 #include "progress/Keys.h"
 #include "progress/Progress.h"
 #include "tests/progress/TempSave.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/SaveStore.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 

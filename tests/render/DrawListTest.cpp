@@ -2,11 +2,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Animator.h"
-#include "platform/BurstEffect.h"
-#include "platform/ClipPlayer.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Scene.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/ClipPlayer.h"
+#include "platform/core/Scene.h"
+#include "platform/view/BurstEffect.h"
+#include "platform/view/MeshRenderer.h"
 #include "render/DrawList.h"
 #include "render/Poses.h"
 

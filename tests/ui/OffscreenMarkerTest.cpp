@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "platform/Camera.h"
-#include "platform/Scene.h"
-#include "platform/UiSystem.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/Camera.h"
 #include "tests/progress/TempSave.h"
 #include "ui/OffscreenMarker.h"
 

@@ -13,12 +13,12 @@
 
 #include "app/GameComponents.h"
 #include "hero/PlayerController.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Rigidbody.h"
-#include "platform/SceneLoader.h"
-#include "platform/UiSlider.h"
-#include "platform/UiText.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/ui/UiSlider.h"
+#include "platform/ui/UiText.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {

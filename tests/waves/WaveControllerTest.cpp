@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "platform/SaveStore.h"
+#include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
 #include "tests/waves/GameTestScene.h"
 

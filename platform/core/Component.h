@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/core/TypeInfo.h"
+
+namespace stackfort {
+
+class Collider;
+class GameObject;
+class Scene;
+class Transform;
+
+// A behaviour attached to a scene object. The scene calls the hooks in this order:
+// Awake (once, when the object is first active) -> OnEnable (each time it becomes active and
+// enabled) -> Start (once, before its first update) -> FixedUpdate / Update / LateUpdate ->
+// OnDisable -> OnDestroy. A component disabled with SetEnabled(false) gets no updates but keeps
+// its routines; deactivating its object stops them.
+class Component : public Object {
+public:
+    virtual ~Component();
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    const std::string& name() const;
+    const TypeInfo& type() const { return *type_; }
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Timed routines. A routine runs at once up to its first wait; it is owned by this component
+    // and never resumes after the component's object is deactivated or destroyed.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+
+    // Calls one of this component's declared operations by name after `delay` seconds of game
+    // time. A name that is not declared is a programming error.
+    void Invoke(std::string_view operation, float delay);
+    void CancelInvoke();
+    bool IsInvoking() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    // The defaults report themselves unused so the scene stops calling them.
+    virtual void FixedUpdate() { hooksUnused_ |= kFixedUpdateHook; }
+    virtual void Update() { hooksUnused_ |= kUpdateHook; }
+    virtual void LateUpdate() { hooksUnused_ |= kLateUpdateHook; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+
+    // Physics callbacks, delivered after each fixed step to both objects' components.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(Collider& /*other*/) {}
+    virtual void OnCollisionStay(Collider& /*other*/) {}
+    virtual void OnCollisionExit(Collider& /*other*/) {}
+
+    static constexpr unsigned kFixedUpdateHook = 1;
+    static constexpr unsigned kUpdateHook = 2;
+    static constexpr unsigned kLateUpdateHook = 4;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class RoutineScheduler;
+
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroying_ = false;
+    unsigned hooksUnused_ = 0;
+    std::vector<RoutineState*> routines_;
+};
+
+}  // namespace stackfort

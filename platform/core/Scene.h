@@ -1,0 +1,195 @@
+#pragma once
+
+// The running scene: its objects, their lifecycle and the frame loop.
+//
+// One frame (Step):
+//   input -> pending Starts -> fixed steps (0.02 s each from an accumulator of scaled time; each
+//   is FixedUpdate, then the physics step and its callbacks) -> Update -> routines waiting on
+//   time, frames or conditions, and delayed calls -> LateUpdate -> render -> end-of-frame
+//   routines -> deferred destruction.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/FrameClock.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Routine.h"
+#include "platform/core/SceneSystem.h"
+
+namespace stackfort {
+
+class SaveStore;
+
+// What the program hands a scene: services and the run's seed.
+struct SceneContext {
+    SaveStore* store = nullptr;
+    uint64_t seed = 0;
+    int buildIndex = -1;
+};
+
+class Scene {
+public:
+    explicit Scene(SceneContext context = {});
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    FrameClock& time() { return clock_; }
+    const FrameClock& time() const { return clock_; }
+    Random& random() { return random_; }
+    SaveStore* store() const { return context_.store; }
+    const SceneContext& context() const { return context_; }
+    RoutineScheduler& routines() { return routines_; }
+
+    // Named layers (at most 32); an object's layer is an index into this list.
+    static constexpr int kMaxLayers = 32;
+    const std::vector<std::string>& layers() const { return layers_; }
+    void SetLayers(std::vector<std::string> names) { layers_ = std::move(names); }
+    // -1 for a name that is not a layer of this scene.
+    int LayerIndex(std::string_view name) const;
+
+    // New objects are active. Once the scene runs, components added to them wake at once.
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // An object outside the running scene: templates are built this way.
+    GameObject& CreateDetachedObject(std::string name, Transform* parent = nullptr);
+
+    // Copies an object tree (a template or a scene object): declared fields are copied, references
+    // into the tree point at the copies, the copy keeps the original's names.
+    GameObject& Instantiate(const GameObject& original, glm::vec3 position, glm::quat rotation,
+                            Transform* parent = nullptr);
+    GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+
+    // Destruction takes effect at the end of the frame; the object gets no more updates and its
+    // routines stop now.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    void Destroy(GameObject& object, float delay);
+
+    // Awakens and enables every active object in scene order; the first Starts follow in the
+    // first frame. Called once when loading is done.
+    void Activate();
+    bool isActivated() const { return activated_; }
+
+    void Step(float deltaTime);
+    void SendApplicationFocus(bool hasFocus);
+    void SendApplicationPause(bool paused);
+
+    // First enabled component of type T on an active object, in scene order.
+    template <class T>
+    T* FindObjectOfType() const {
+        T* found = nullptr;
+        VisitEnabled<T>([&](T& match) {
+            found = &match;
+            return false;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> found;
+        VisitEnabled<T>([&](T& match) {
+            found.push_back(&match);
+            return true;
+        });
+        return found;
+    }
+    // An object of the running scene by path of names from the top ("Canvas/Window").
+    GameObject* Find(std::string_view path) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // The scene's world services, created on first use in the order they are asked for.
+    template <class T>
+    T& System() {
+        auto found = systemsByType_.find(typeid(T));
+        if (found != systemsByType_.end()) return static_cast<T&>(*found->second);
+        auto system = std::make_unique<T>(*this);
+        T& created = *system;
+        systemsByType_.emplace(typeid(T), system.get());
+        systems_.push_back(std::move(system));
+        return created;
+    }
+    template <class T>
+    T* FindSystem() const {
+        auto found = systemsByType_.find(typeid(T));
+        return found == systemsByType_.end() ? nullptr : static_cast<T*>(found->second);
+    }
+
+    // Runs `action` after `delay` seconds of game time unless `owner` is destroyed first.
+    void CallLater(Object& owner, float delay, std::string tag, std::function<void()> action);
+    void CancelCalls(const Object& owner, std::string_view tag = {});
+    bool HasCalls(const Object& owner) const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    // Enabled components of type T on active objects, in scene order, until `visit` says stop.
+    template <class T, class Visit>
+    void VisitEnabled(Visit&& visit) const {
+        for (const auto& object : objects_) {
+            if (!object->activeInHierarchy()) continue;
+            for (const auto& component : object->components()) {
+                if (!component->enabled()) continue;
+                auto* match = dynamic_cast<T*>(component.get());
+                if (match && !visit(*match)) return;
+            }
+        }
+    }
+
+    struct DelayedCall {
+        Ref<Object> owner;
+        double time;
+        uint64_t frame;
+        std::string tag;
+        std::function<void()> action;
+        bool cancelled = false;
+    };
+
+    GameObject& AddObject(std::string name, Transform* parent, bool inScene);
+    void ActivateComponent(Component& component);
+    void DeactivateComponent(Component& component);
+    void EnableComponent(Component& component);
+    void DisableComponent(Component& component);
+    void QueueStart(Component& component);
+    void RunPendingStarts();
+    void RunFixedSteps();
+    void RunHook(std::vector<Component*>& list, unsigned hook, void (Component::*call)());
+    void RunDelayedCalls();
+    void MarkDestroying(GameObject& object);
+    void DestroyQueued();
+    void DestroySubtree(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void ForEachActiveComponent(const std::function<void(Component&)>& action);
+
+    SceneContext context_;
+    FrameClock clock_;
+    Random random_;
+    RoutineScheduler routines_;
+    double fixedAccumulator_ = 0.0;
+    bool activated_ = false;
+    std::vector<std::string> layers_{"Default"};
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<GameObject>> detached_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Component*> fixedUpdates_;
+    std::vector<Component*> updates_;
+    std::vector<Component*> lateUpdates_;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<Ref<GameObject>> objectsToDestroy_;
+    std::vector<Ref<Component>> componentsToDestroy_;
+
+    std::vector<std::unique_ptr<SceneSystem>> systems_;
+    std::unordered_map<std::type_index, SceneSystem*> systemsByType_;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,196 @@
+#include "platform/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+
+namespace stackfort {
+
+glm::vec3 Transform::localEulerAngles() const {
+    return math::EulerAngles(localRotation_);
+}
+
+void Transform::SetLocalPosition(glm::vec3 position) {
+    localPosition_ = position;
+    MarkWorldDirty();
+}
+
+void Transform::SetLocalRotation(glm::quat rotation) {
+    localRotation_ = glm::normalize(rotation);
+    MarkWorldDirty();
+}
+
+void Transform::SetLocalScale(glm::vec3 scale) {
+    localScale_ = scale;
+    MarkWorldDirty();
+}
+
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    SetLocalRotation(math::Euler(degrees));
+}
+
+glm::vec3 Transform::position() const {
+    UpdateWorld();
+    return glm::vec3(world_[3]);
+}
+
+glm::quat Transform::rotation() const {
+    UpdateWorld();
+    return worldRotation_;
+}
+
+glm::vec3 Transform::eulerAngles() const {
+    return math::EulerAngles(rotation());
+}
+
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(glm::vec3 position) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(position) : position);
+}
+
+void Transform::SetRotation(glm::quat rotation) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation);
+}
+
+void Transform::SetEulerAngles(glm::vec3 degrees) {
+    SetRotation(math::Euler(degrees));
+}
+
+void Transform::SetPositionAndRotation(glm::vec3 position, glm::quat rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+glm::vec3 Transform::forward() const {
+    return rotation() * math::kForward;
+}
+glm::vec3 Transform::right() const {
+    return rotation() * math::kRight;
+}
+glm::vec3 Transform::up() const {
+    return rotation() * math::kUp;
+}
+
+void Transform::SetForward(glm::vec3 direction) {
+    SetRotation(math::LookRotation(direction));
+}
+
+glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    UpdateWorld();
+    return glm::vec3(world_ * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
+    UpdateWorld();
+    return glm::vec3(glm::inverse(world_) * glm::vec4(world, 1.0f));
+}
+
+glm::vec3 Transform::TransformDirection(glm::vec3 local) const {
+    return rotation() * local;
+}
+
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
+    return glm::inverse(rotation()) * world;
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    UpdateWorld();
+    return world_;
+}
+
+void Transform::Rotate(glm::vec3 degrees) {
+    SetLocalRotation(localRotation_ * math::Euler(degrees));
+}
+
+void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
+    const glm::vec3 direction = worldTarget - position();
+    if (math::Magnitude(direction) < math::kDirectionEpsilon) return;
+    SetRotation(math::LookRotation(direction, worldUp));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+    const glm::vec3 worldPosition = position();
+    const glm::quat worldRotation = rotation();
+    const glm::vec3 worldScale = lossyScale();
+    DetachFromParent();
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (worldPositionStays) {
+        localScale_ = parent_ ? worldScale / parent_->lossyScale() : worldScale;
+        SetRotation(worldRotation);
+        SetPosition(worldPosition);
+    }
+    MarkWorldDirty();
+    owner_->OnParentChanged();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (Transform* child : children_) {
+        if (child->gameObject().name() != head) continue;
+        if (slash == std::string_view::npos) return child;
+        if (Transform* found = child->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (t == &ancestor) return true;
+    }
+    return false;
+}
+
+size_t Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& siblings = parent_->children_;
+    return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) -
+                               siblings.begin());
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    siblings.push_back(this);
+}
+
+void Transform::MarkWorldDirty() {
+    if (worldDirty_) return;  // descendants are already dirty: they were marked with us
+    worldDirty_ = true;
+    for (Transform* child : children_)
+        child->MarkWorldDirty();
+}
+
+void Transform::DetachFromParent() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    parent_ = nullptr;
+}
+
+void Transform::UpdateWorld() const {
+    if (!worldDirty_) return;
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    if (parent_) {
+        world_ = parent_->localToWorldMatrix() * local;
+        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldDirty_ = false;
+}
+
+}  // namespace stackfort

@@ -1,0 +1,686 @@
+#include "platform/navigation/detail/NavCrowd.h"
+
+// Sections: mesh and crowd set-up; agents joining and leaving; destinations and paths; the
+// frame; the world's requests.
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/navigation/NavMeshAgent.h"
+
+namespace stackfort {
+
+namespace {
+
+// A planned path is handed to the crowd a window at a time: the crowd finds its corners along
+// the whole corridor every frame, so a long corridor would cost in proportion to its length.
+// The crowd's target is the window's end, so it never plans on its own; the window is topped
+// up well before the agent gets near that end and slows down.
+constexpr int kMaxPathPolygons = 2048;
+constexpr int kCorridorWindow = 10;
+constexpr int kCorridorRefill = 5;
+constexpr int kPathNodes = 4096;
+// Shortcuts across the corridor (a raycast) are sought for each agent every few frames.
+constexpr uint64_t kShortcutInterval = 8;
+// Below this the crowd's own slow-down near the goal would take long to close the gap.
+constexpr float kArrivalTolerance = 0.05f;
+// Slower than this an agent keeps its heading: it is being nudged, not walking.
+constexpr float kTurnSpeed = 0.1f;
+// Rotations this close (as a quaternion dot product) already face the same way.
+constexpr float kFacingDot = 0.9999999f;
+// A transform further than this from where the agent put it was moved by someone else.
+constexpr float kMovedTolerance = 1e-3f;
+// Destinations snap to the mesh from any distance; the search box grows up to this.
+constexpr float kUnlimitedDistance = 1e5f;
+constexpr float kFirstSearchExtent = 2.0f;
+
+// Walking agents plan their velocity around neighbours and walls, the costliest part of the
+// crowd; with none in range (as of the last frame) there is nothing to plan around. Standing
+// agents are only pushed out of overlaps. Avoidance keeps an agent a radius off the walls,
+// which the bake already did, so on the last stretch it is left out: otherwise a destination
+// by a wall could never be reached.
+constexpr unsigned char kFreeFlags =
+    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_TOPO;
+constexpr unsigned char kWalkingFlags = kFreeFlags | DT_CROWD_OBSTACLE_AVOIDANCE;
+constexpr unsigned char kArrivingFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+constexpr unsigned char kStandingFlags = 0;
+constexpr float kNoVelocity[3] = {0.0f, 0.0f, 0.0f};
+
+glm::vec3 ToGlm(const float* v) {
+    return {v[0], v[1], v[2]};
+}
+
+// A top-level object's world pose is its local one, without building its matrix.
+glm::vec3 WorldPosition(const Transform& t) {
+    return t.parent() ? t.position() : t.localPosition();
+}
+glm::quat WorldRotation(const Transform& t) {
+    return t.parent() ? t.rotation() : t.localRotation();
+}
+
+// Turning about the vertical only, from `current` towards the horizontal part of velocity.
+bool Turned(const float* velocity, glm::quat current, float maxDegrees, glm::quat& turned) {
+    const glm::vec2 heading{velocity[0], velocity[2]};
+    const float speed = glm::length(heading);
+    if (speed < kTurnSpeed) return false;
+    // The half-angle form of the yaw that turns +Z to the heading, without trigonometry.
+    const float cosYaw = heading.y / speed;
+    const float sinHalf =
+        std::copysign(std::sqrt(std::max(0.0f, 0.5f * (1.0f - cosYaw))), heading.x);
+    const glm::quat target{std::sqrt(std::max(0.0f, 0.5f * (1.0f + cosYaw))), 0.0f, sinHalf, 0.0f};
+    if (std::abs(glm::dot(current, target)) > kFacingDot) return false;
+    turned = math::RotateTowards(current, target, maxDegrees);
+    return true;
+}
+
+}  // namespace
+
+NavCrowd::NavCrowd(const NavigationSettings& settings)
+    : settings_(settings), planned_(kMaxPathPolygons) {}
+
+NavCrowd::~NavCrowd() {
+    for (Agent& agent : agents_)
+        agent.component->slot_ = -1;
+}
+
+NavCrowd::Agent& NavCrowd::Of(const NavMeshAgent& component) {
+    return agents_[static_cast<size_t>(component.slot_)];
+}
+
+const NavCrowd::Agent& NavCrowd::Of(const NavMeshAgent& component) const {
+    return agents_[static_cast<size_t>(component.slot_)];
+}
+
+// ---- Mesh and crowd set-up ----
+
+void NavCrowd::ReleaseMesh() {
+    for (Agent& agent : agents_) {
+        agent.crowdIndex = -1;
+        agent.walking = false;
+        agent.pathPending = agent.hasDestination;
+        agent.queued = false;
+        agent.destinationRef = 0;
+    }
+    pathQueue_.clear();
+    crowd_.reset();
+    query_.reset();
+    mesh_.reset();
+}
+
+bool NavCrowd::UseMesh(NavMeshPtr baked) {
+    mesh_ = std::move(baked);
+    query_.reset(dtAllocNavMeshQuery());
+    crowd_.reset(dtAllocCrowd());
+    if (!query_ || dtStatusFailed(query_->init(mesh_.get(), kPathNodes)) || !crowd_) return false;
+    if (!InitCrowd(std::max<int>(settings_.maxAgents, static_cast<int>(agents_.size()))))
+        return false;
+    for (Agent& agent : agents_) {
+        if (!Attach(agent)) {
+            agent.hasDestination = false;
+            agent.pathPending = false;
+        } else if (agent.hasDestination) {
+            AimAt(agent);
+        }
+    }
+    return true;
+}
+
+bool NavCrowd::InitCrowd(int slots) {
+    capacity_ = slots;
+    // The crowd's neighbour grid has cells of three times this radius: cells of a few agents'
+    // width keep the neighbour search to a handful of cells.
+    if (!crowd_->init(slots, std::max(settings_.agentRadius * 2.0f, 0.1f), mesh_.get()))
+        return false;
+    dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
+    avoidance.adaptiveDivs = static_cast<unsigned char>(settings_.avoidanceDivisions);
+    avoidance.adaptiveRings = static_cast<unsigned char>(settings_.avoidanceRings);
+    avoidance.adaptiveDepth = static_cast<unsigned char>(settings_.avoidanceDepth);
+    crowd_->setObstacleAvoidanceParams(0, &avoidance);
+    return true;
+}
+
+// The crowd has a fixed number of slots: a full crowd is rebuilt twice as large, its agents
+// put back where they stood and their paths planned again.
+bool NavCrowd::Grow() {
+    std::vector<std::array<float, 6>> kept;
+    for (const Agent& agent : agents_) {
+        if (agent.crowdIndex < 0) continue;
+        const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+        kept.push_back({a->npos[0], a->npos[1], a->npos[2], a->vel[0], a->vel[1], a->vel[2]});
+    }
+    if (!InitCrowd(capacity_ * 2)) {
+        for (Agent& agent : agents_)
+            Detach(agent);  // the old crowd is gone
+        return false;
+    }
+    size_t next = 0;
+    for (Agent& agent : agents_) {
+        if (agent.crowdIndex < 0) continue;
+        const auto& saved = kept[next++];
+        agent.walking = false;
+        agent.crowdIndex = AddToCrowd(agent, saved.data());
+        if (agent.crowdIndex < 0) continue;
+        dtVcopy(crowd_->getEditableAgent(agent.crowdIndex)->vel, saved.data() + 3);
+        if (agent.hasDestination && !agent.arrived) QueuePath(agent);
+    }
+    return true;
+}
+
+dtCrowdAgentParams NavCrowd::CrowdParams(Agent& agent, unsigned char flags) {
+    const NavMeshAgent& c = *agent.component;
+    agent.maxSpeed = SpeedLimit(agent);
+    agent.acceleration = c.acceleration;
+    agent.radius = c.radius;
+    agent.height = c.height;
+    dtCrowdAgentParams params{};
+    params.radius = std::max(c.radius, 0.01f);
+    params.height = std::max(c.height, 0.01f);
+    params.maxAcceleration = std::max(c.acceleration, 0.0f);
+    params.maxSpeed = agent.maxSpeed;
+    params.collisionQueryRange = params.radius * settings_.neighbourRange;
+    params.pathOptimizationRange = params.radius * 30.0f;
+    params.separationWeight = 2.0f;
+    params.updateFlags = flags;
+    agent.flags = flags;
+    return params;
+}
+
+void NavCrowd::PushParams(Agent& agent, unsigned char flags) {
+    const dtCrowdAgentParams params = CrowdParams(agent, flags);
+    crowd_->updateAgentParameters(agent.crowdIndex, &params);
+}
+
+// ---- Agents joining and leaving ----
+
+// The mesh point nearest to center within extents, searching a small box first.
+bool NavCrowd::FindNearest(glm::vec3 center, glm::vec3 extents, dtPolyRef& ref,
+                           float* nearest) const {
+    ref = 0;
+    if (!query_) return false;
+    glm::vec3 box = glm::min(glm::vec3(kFirstSearchExtent), extents);
+    while (true) {
+        query_->findNearestPoly(&center.x, &box.x, &filter_, &ref, nearest);
+        if (ref || box == extents) return ref != 0;
+        box = glm::min(box * 4.0f, extents);
+    }
+}
+
+// Where the object may join the mesh: below it by its height offset, or right under it
+// (the game may place a flying unit on the ground).
+bool NavCrowd::FindPlacement(const NavMeshAgent& c, glm::vec3 objectPosition, dtPolyRef& ref,
+                             float* nearest) const {
+    const float reach = settings_.maxPlacementDistance;
+    const float offset = c.baseOffset;
+    const glm::vec3 center = objectPosition - glm::vec3(0.0f, offset * 0.5f, 0.0f);
+    const glm::vec3 extents{reach, reach + std::abs(offset) * 0.5f, reach};
+    return FindNearest(center, extents, ref, nearest);
+}
+
+int NavCrowd::AddToCrowd(Agent& agent, const float* position) {
+    const dtCrowdAgentParams params = CrowdParams(agent, kStandingFlags);
+    int index = crowd_->addAgent(position, &params);
+    if (index < 0 && Grow()) index = crowd_->addAgent(position, &params);
+    if (index >= 0) crowd_->requestMoveVelocity(index, kNoVelocity);
+    return index;
+}
+
+// Puts the agent on the mesh under its object; false, off the mesh, when none is near.
+bool NavCrowd::Attach(Agent& agent) {
+    return PlaceAt(agent, agent.component->transform().position());
+}
+
+bool NavCrowd::PlaceAt(Agent& agent, glm::vec3 objectPosition) {
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (!crowd_ || !FindPlacement(*agent.component, objectPosition, ref, nearest)) {
+        Detach(agent);
+        agent.written = agent.component->transform().position();
+        return false;
+    }
+    if (agent.crowdIndex < 0) {
+        agent.crowdIndex = AddToCrowd(agent, nearest);
+        if (agent.crowdIndex < 0) return false;
+    } else {
+        MoveInCrowd(agent, ref, nearest);
+    }
+    agent.walking = false;
+    WritePosition(agent);
+    return true;
+}
+
+void NavCrowd::MoveInCrowd(Agent& agent, dtPolyRef ref, const float* position) {
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
+    a->corridor.reset(ref, position);
+    a->boundary.reset();
+    dtVcopy(a->npos, position);
+    dtVset(a->vel, 0, 0, 0);
+    dtVset(a->dvel, 0, 0, 0);
+    dtVset(a->nvel, 0, 0, 0);
+    a->desiredSpeed = 0.0f;
+    a->nneis = 0;
+    a->state = DT_CROWDAGENT_STATE_WALKING;
+    SetWalking(agent, false);
+}
+
+void NavCrowd::Detach(Agent& agent) {
+    if (agent.crowdIndex >= 0 && crowd_) crowd_->removeAgent(agent.crowdIndex);
+    agent.crowdIndex = -1;
+    agent.walking = false;
+}
+
+void NavCrowd::SetWalking(Agent& agent, bool walking) {
+    agent.walking = walking;
+    const unsigned char flags = walking ? kWalkingFlags : kStandingFlags;
+    if (flags != agent.flags) PushParams(agent, flags);
+    // Zero velocity, not "no target": the crowd then also zeroes the desired velocity.
+    if (!walking) crowd_->requestMoveVelocity(agent.crowdIndex, kNoVelocity);
+}
+
+// ---- Destinations and paths ----
+
+// Snaps the requested destination to the mesh and plans a path to it.
+bool NavCrowd::AimAt(Agent& agent) {
+    float nearest[3];
+    if (agent.crowdIndex < 0 || !FindNearest(agent.requested, glm::vec3(kUnlimitedDistance),
+                                             agent.destinationRef, nearest)) {
+        agent.hasDestination = false;
+        agent.pathPending = false;
+        return false;
+    }
+    agent.destination = ToGlm(nearest);
+    agent.hasDestination = true;
+    agent.arrived = false;
+    QueuePath(agent);
+    return true;
+}
+
+void NavCrowd::QueuePath(Agent& agent) {
+    agent.pathPending = true;
+    if (agent.queued || agent.component->isStopped()) return;
+    agent.queued = true;
+    pathQueue_.emplace_back(agent.component);
+}
+
+void NavCrowd::PlanQueuedPaths(int budget) {
+    while (budget > 0 && !pathQueue_.empty()) {
+        NavMeshAgent* component = pathQueue_.front().get();
+        pathQueue_.pop_front();
+        if (!component || component->slot_ < 0) continue;
+        Agent& agent = Of(*component);
+        if (!agent.queued) continue;
+        agent.queued = false;
+        if (!agent.pathPending || component->isStopped() || agent.crowdIndex < 0) continue;
+        PlanPath(agent);
+        --budget;
+    }
+}
+
+// Plans the whole way at once and hands it to the crowd as a ready corridor, so no agent
+// waits on the crowd's time-sliced planner. A destination that cannot be reached becomes
+// the nearest point that can.
+void NavCrowd::PlanPath(Agent& agent) {
+    agent.pathPending = false;
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
+    if (a->state != DT_CROWDAGENT_STATE_WALKING) return;
+    int count = 0;
+    const dtStatus status =
+        query_->findPath(a->corridor.getFirstPoly(), agent.destinationRef, a->npos,
+                         &agent.destination.x, &filter_, planned_.data(), &count, kMaxPathPolygons);
+    if (dtStatusFailed(status) || count == 0) {
+        agent.arrived = true;
+        SetWalking(agent, false);
+        return;
+    }
+    agent.path.assign(planned_.begin(), planned_.begin() + count);
+    agent.pathCutShort = false;
+    if (agent.path.back() != agent.destinationRef) {
+        // Cut short by the planner's limits: planned again from the end of this part.
+        agent.pathCutShort =
+            dtStatusDetail(status, DT_OUT_OF_NODES) || dtStatusDetail(status, DT_BUFFER_TOO_SMALL);
+        if (!agent.pathCutShort) {
+            glm::vec3 reachable;
+            query_->closestPointOnPoly(agent.path.back(), &agent.destination.x, &reachable.x,
+                                       nullptr);
+            agent.destination = reachable;
+            agent.destinationRef = agent.path.back();
+        }
+    }
+    agent.pathHanded = 0;
+    HandCorridor(agent, nullptr, 0);
+    a->boundary.reset();
+    a->targetState = DT_CROWDAGENT_TARGET_VALID;
+    a->targetReplan = false;
+    a->targetReplanTime = 0.0f;
+    a->targetPathqRef = DT_PATHQ_INVALID;
+    a->partial = false;
+    SetWalking(agent, true);
+}
+
+// The corridor becomes its `kept` first polygons followed by the next unhanded part of the
+// path, up to a window; the crowd's target is the end of what it holds.
+void NavCrowd::HandCorridor(Agent& agent, const dtPolyRef* kept, int keptCount) {
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
+    dtPolyRef window[kCorridorWindow];
+    std::copy(kept, kept + keptCount, window);
+    const size_t room = static_cast<size_t>(kCorridorWindow - keptCount);
+    const size_t adding = std::min(room, agent.path.size() - agent.pathHanded);
+    std::copy_n(agent.path.begin() + static_cast<std::ptrdiff_t>(agent.pathHanded), adding,
+                window + keptCount);
+    agent.pathHanded += adding;
+    const int count = keptCount + static_cast<int>(adding);
+    // Mid-path the corridor ends where the path goes on: by the next polygon.
+    glm::vec3 end = agent.destination;
+    if (agent.pathHanded < agent.path.size()) {
+        const glm::vec3 next = PolygonCentre(agent.path[agent.pathHanded]);
+        query_->closestPointOnPoly(window[count - 1], &next.x, &end.x, nullptr);
+    } else if (agent.pathCutShort) {
+        query_->closestPointOnPoly(window[count - 1], &agent.destination.x, &end.x, nullptr);
+    }
+    a->corridor.setCorridor(&end.x, window, count);
+    a->targetRef = window[count - 1];
+    dtVcopy(a->targetPos, &end.x);
+}
+
+glm::vec3 NavCrowd::PolygonCentre(dtPolyRef ref) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    glm::vec3 sum{0.0f};
+    for (int i = 0; i < poly->vertCount; ++i)
+        sum += ToGlm(&tile->verts[poly->verts[i] * 3]);
+    return sum / static_cast<float>(poly->vertCount);
+}
+
+// Tops the corridor up from the planned path before the crowd runs out of it.
+void NavCrowd::RefillCorridor(Agent& agent) {
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    const int held = a->corridor.getPathCount();
+    if (held >= kCorridorRefill || a->targetState != DT_CROWDAGENT_TARGET_VALID) return;
+    if (agent.pathHanded < agent.path.size()) {
+        if (a->corridor.getLastPoly() != agent.path[agent.pathHanded - 1]) {
+            QueuePath(agent);  // the crowd re-planned on its own; start afresh
+            return;
+        }
+        std::array<dtPolyRef, kCorridorWindow> kept;
+        std::copy_n(a->corridor.getPath(), held, kept.begin());
+        HandCorridor(agent, kept.data(), held);
+    } else if (agent.pathCutShort) {
+        QueuePath(agent);
+    }
+}
+
+// The crowd's visibility shortcut, for a share of the walking agents each frame.
+void NavCrowd::SeekShortcut(Agent& agent) {
+    if ((frame_ + static_cast<uint64_t>(agent.crowdIndex)) % kShortcutInterval != 0) return;
+    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
+    if (a->ncorners == 0 || a->targetState != DT_CROWDAGENT_TARGET_VALID) return;
+    const float* next = &a->cornerVerts[std::min(1, a->ncorners - 1) * 3];
+    a->corridor.optimizePathVisibility(next, a->params.pathOptimizationRange, query_.get(),
+                                       &filter_);
+}
+
+bool NavCrowd::OnLastStretch(const Agent& agent) const {
+    return agent.pathHanded == agent.path.size() && !agent.pathCutShort;
+}
+
+float NavCrowd::RemainingDistance(const Agent& agent) const {
+    if (!agent.hasDestination) return 0.0f;
+    if (agent.crowdIndex < 0) {
+        const NavMeshAgent& c = *agent.component;
+        const glm::vec3 anchor = c.transform().position() - glm::vec3(0, c.baseOffset, 0);
+        return glm::distance(anchor, agent.requested);
+    }
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    glm::vec3 from = ToGlm(a->npos);
+    float total = 0.0f;
+    if (agent.walking && !agent.pathPending && a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        for (int i = 0; i < a->ncorners; ++i) {
+            const glm::vec3 corner = ToGlm(&a->cornerVerts[i * 3]);
+            total += glm::distance(from, corner);
+            from = corner;
+        }
+    }
+    return total + glm::distance(from, agent.destination);
+}
+
+// ---- The frame ----
+
+void NavCrowd::Prepare(Agent& agent) {
+    NavMeshAgent& c = *agent.component;
+    const glm::vec3 now = WorldPosition(c.transform());
+    if (glm::distance(now, agent.written) > kMovedTolerance) {
+        if (PlaceAt(agent, now) && agent.hasDestination && !agent.arrived) QueuePath(agent);
+        return;
+    }
+    if (agent.crowdIndex < 0) return;
+    if (agent.walking) {
+        RefillCorridor(agent);
+        SeekShortcut(agent);
+    }
+    const unsigned char flags = SteeringFlags(agent);
+    if (flags != agent.flags || SpeedLimit(agent) != agent.maxSpeed ||
+        c.acceleration != agent.acceleration || c.radius != agent.radius ||
+        c.height != agent.height) {
+        PushParams(agent, flags);
+    }
+}
+
+// Brakes ahead of the destination, as fast as the acceleration allows, so as to stand at the
+// stopping distance rather than overshoot it: the crowd itself slows down only within two
+// radii of the goal.
+float NavCrowd::SpeedLimit(const Agent& agent) const {
+    const NavMeshAgent& c = *agent.component;
+    const float speed = std::max(c.speed, 0.0f);
+    if (!agent.walking || !OnLastStretch(agent) || c.acceleration <= 0.0f) return speed;
+    const float left = RemainingDistance(agent) - c.stoppingDistance + kArrivalTolerance;
+    return std::min(speed, std::sqrt(2.0f * c.acceleration * std::max(left, 0.0f)));
+}
+
+unsigned char NavCrowd::SteeringFlags(const Agent& agent) const {
+    if (!agent.walking) return kStandingFlags;
+    if (IsArriving(agent)) return kArrivingFlags;
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    return a->nneis > 0 || a->boundary.getSegmentCount() > 0 ? kWalkingFlags : kFreeFlags;
+}
+
+// On the last corner of the path and within the crowd's slow-down distance of it.
+bool NavCrowd::IsArriving(const Agent& agent) const {
+    if (!OnLastStretch(agent)) return false;
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    if (a->ncorners == 0 || !(a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
+    const float slowDown = 2.0f * a->params.radius;
+    return dtVdist2DSqr(a->npos, &a->cornerVerts[(a->ncorners - 1) * 3]) < slowDown * slowDown;
+}
+
+void NavCrowd::Finish(Agent& agent, float deltaTime) {
+    if (agent.crowdIndex < 0) return;
+    if (agent.walking && agent.hasDestination && !agent.pathPending && OnLastStretch(agent) &&
+        crowd_->getAgent(agent.crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID &&
+        RemainingDistance(agent) <=
+            std::max(agent.component->stoppingDistance, kArrivalTolerance)) {
+        agent.arrived = true;
+        SetWalking(agent, false);
+    }
+    WritePose(agent, deltaTime);
+}
+
+// The object's position on the mesh raised by its offset, and its heading turned towards
+// where it walks, written in one go.
+void NavCrowd::WritePose(Agent& agent, float deltaTime) {
+    NavMeshAgent& c = *agent.component;
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    const glm::vec3 position = ToGlm(a->npos) + glm::vec3(0.0f, c.baseOffset, 0.0f);
+    Transform& t = c.transform();
+    const bool moved = position != agent.written;
+    glm::quat rotation;
+    const bool turned =
+        c.updateRotation && Turned(a->vel, WorldRotation(t), c.angularSpeed * deltaTime, rotation);
+    if (moved && turned) {
+        t.SetPositionAndRotation(position, rotation);
+    } else if (moved) {
+        t.SetPosition(position);
+    } else if (turned) {
+        t.SetRotation(rotation);
+    }
+    if (moved) agent.written = position;
+}
+
+void NavCrowd::WritePosition(Agent& agent) {
+    NavMeshAgent& c = *agent.component;
+    const glm::vec3 position =
+        ToGlm(crowd_->getAgent(agent.crowdIndex)->npos) + glm::vec3(0.0f, c.baseOffset, 0.0f);
+    if (position == agent.written) return;
+    c.transform().SetPosition(position);
+    agent.written = position;
+}
+
+void NavCrowd::Update(float deltaTime) {
+    if (!crowd_ || deltaTime <= 0.0f) return;
+    for (Agent& agent : agents_)
+        Prepare(agent);
+    PlanQueuedPaths(settings_.maxPathsPerFrame);
+    crowd_->update(deltaTime, nullptr);
+    ++frame_;
+    for (Agent& agent : agents_)
+        Finish(agent, deltaTime);
+}
+
+std::optional<glm::vec3> NavCrowd::NearestPoint(glm::vec3 position, float maxDistance) const {
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (!FindNearest(position, glm::vec3(maxDistance), ref, nearest)) return std::nullopt;
+    const glm::vec3 found = ToGlm(nearest);
+    if (glm::distance(found, position) > maxDistance) return std::nullopt;
+    return found;
+}
+
+std::vector<glm::vec3> NavCrowd::FindPath(glm::vec3 from, glm::vec3 to) const {
+    dtPolyRef startRef = 0, endRef = 0;
+    float start[3], end[3];
+    if (!FindNearest(from, glm::vec3(kUnlimitedDistance), startRef, start) ||
+        !FindNearest(to, glm::vec3(kUnlimitedDistance), endRef, end)) {
+        return {};
+    }
+    std::vector<dtPolyRef> path(kMaxPathPolygons);
+    int count = 0;
+    query_->findPath(startRef, endRef, start, end, &filter_, path.data(), &count, kMaxPathPolygons);
+    if (count == 0) return {};
+    float reachable[3];
+    if (path[count - 1] != endRef) {
+        query_->closestPointOnPoly(path[count - 1], end, reachable, nullptr);
+        dtVcopy(end, reachable);
+    }
+    std::vector<float> corners(kMaxPathPolygons * 3);
+    int cornerCount = 0;
+    query_->findStraightPath(start, end, path.data(), count, corners.data(), nullptr, nullptr,
+                             &cornerCount, kMaxPathPolygons);
+    std::vector<glm::vec3> result;
+    for (int i = 0; i < cornerCount; ++i)
+        result.push_back(ToGlm(&corners[static_cast<size_t>(i) * 3]));
+    return result;
+}
+
+size_t NavCrowd::agentsOnMeshCount() const {
+    return static_cast<size_t>(std::count_if(agents_.begin(), agents_.end(),
+                                             [](const auto& a) { return a.crowdIndex >= 0; }));
+}
+
+// ---- The world's requests ----
+
+void NavCrowd::Register(NavMeshAgent& agent) {
+    agent.slot_ = static_cast<int>(agents_.size());
+    agents_.push_back(Agent{});
+    Agent& added = agents_.back();
+    added.component = &agent;
+    added.written = agent.transform().position();
+    if (crowd_) Attach(added);
+}
+
+void NavCrowd::Unregister(NavMeshAgent& agent) {
+    const auto slot = static_cast<size_t>(agent.slot_);
+    Detach(agents_[slot]);
+    if (slot + 1 != agents_.size()) {
+        agents_[slot] = agents_.back();
+        agents_[slot].component->slot_ = static_cast<int>(slot);
+    }
+    agents_.pop_back();
+    agent.slot_ = -1;
+}
+
+bool NavCrowd::SetDestination(NavMeshAgent& agent, glm::vec3 target, bool meshComing) {
+    Agent& a = Of(agent);
+    a.requested = target;
+    if (!crowd_) {
+        if (!meshComing) return false;
+        a.hasDestination = true;
+        a.pathPending = true;
+        a.arrived = false;
+        return true;
+    }
+    return AimAt(a);
+}
+
+void NavCrowd::SetStopped(NavMeshAgent& agent, bool stopped) {
+    Agent& a = Of(agent);
+    if (a.crowdIndex < 0) return;
+    if (stopped) {
+        SetWalking(a, false);
+    } else if (a.hasDestination && !a.arrived) {
+        QueuePath(a);
+    }
+}
+
+void NavCrowd::ResetPath(NavMeshAgent& agent) {
+    Agent& a = Of(agent);
+    a.hasDestination = false;
+    a.pathPending = false;
+    a.arrived = false;
+    if (a.crowdIndex >= 0) SetWalking(a, false);
+}
+
+bool NavCrowd::Warp(NavMeshAgent& agent, glm::vec3 position) {
+    Agent& a = Of(agent);
+    if (!PlaceAt(a, position + glm::vec3(0.0f, agent.baseOffset, 0.0f))) return false;
+    if (a.hasDestination && !a.arrived) QueuePath(a);
+    return true;
+}
+
+bool NavCrowd::IsOnMesh(const NavMeshAgent& agent) const {
+    const Agent& a = Of(agent);
+    return a.crowdIndex >= 0 &&
+           crowd_->getAgent(a.crowdIndex)->state != DT_CROWDAGENT_STATE_INVALID;
+}
+
+bool NavCrowd::HasPath(const NavMeshAgent& agent) const {
+    const Agent& a = Of(agent);
+    return a.crowdIndex >= 0 && a.hasDestination && !a.pathPending;
+}
+
+bool NavCrowd::IsPathPending(const NavMeshAgent& agent) const {
+    return Of(agent).pathPending;
+}
+
+glm::vec3 NavCrowd::Destination(const NavMeshAgent& agent) const {
+    const Agent& a = Of(agent);
+    if (!a.hasDestination) return agent.transform().position();
+    return a.destinationRef ? a.destination : a.requested;
+}
+
+float NavCrowd::RemainingDistance(const NavMeshAgent& agent) const {
+    return RemainingDistance(Of(agent));
+}
+
+glm::vec3 NavCrowd::Velocity(const NavMeshAgent& agent) const {
+    const Agent& a = Of(agent);
+    return a.crowdIndex >= 0 ? ToGlm(crowd_->getAgent(a.crowdIndex)->vel) : glm::vec3{0.0f};
+}
+
+}  // namespace stackfort

@@ -1,0 +1,805 @@
+// Bullet's side of the physics world.
+//
+// Sections: pair filters - construction - pair rules - building (colliders and bodies into
+// Bullet objects) - syncing (transforms into Bullet, simulated poses back) - stepping (contacts
+// and the sweeps of fast movers).
+
+#include "platform/physics/detail/BulletWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace stackfort {
+
+namespace {
+
+// Bodies heavier or lighter than this range make Bullet's solver misbehave.
+constexpr float kMinimumMass = 1e-4f;
+
+void Warn(const GameObject& object, std::string_view type, const std::string& message) {
+    fmt::print(stderr, "stackfort: physics: {} ({}): {}\n", object.name(), type, message);
+}
+
+// ---- Pair filters ----
+
+// Bullet asks before it pairs two objects' bounds.
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(const BulletWorld& world) : world_(world) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        return world_.ObjectsMeet(static_cast<const btCollisionObject*>(a->m_clientObject),
+                                  static_cast<const btCollisionObject*>(b->m_clientObject));
+    }
+
+private:
+    const BulletWorld& world_;
+};
+
+ColliderEntry* EntryOfShape(const btCollisionShape* shape) {
+    return static_cast<ColliderEntry*>(shape->getUserPointer());
+}
+
+// Bullet asks before it tests a child of a compound against another shape: the children of one
+// body may sit on different layers. Shapes of queries carry no entry and always pass.
+bool ChildShapesMeet(const btCollisionShape* a, const btCollisionShape* b) {
+    const ColliderEntry* first = EntryOfShape(a);
+    const ColliderEntry* second = EntryOfShape(b);
+    if (!first || !second) return true;
+    return first->world->LeavesMeet(*first, *second);
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+BulletWorld::BulletWorld() {
+    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
+    // re-file their bounds every few steps instead of every step.
+    broadphase_->setVelocityPrediction(1.0f);
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), configuration_.get());
+    world_->setGravity(ToBullet(gravity_));
+    // Static objects sleep and are refreshed by hand when code moves them.
+    world_->setForceUpdateAllAabbs(false);
+    filter_ = std::make_unique<PairFilter>(*this);
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
+    gCompoundChildShapePairCallback = &ChildShapesMeet;
+    gCompoundCompoundChildShapePairCallback = &ChildShapesMeet;
+}
+
+BulletWorld::~BulletWorld() {
+    for (auto& entry : colliders_) {
+        if (!entry) continue;
+        TearDown(*entry);
+        entry->collider->world_ = nullptr;
+        entry->collider->entry_ = nullptr;
+    }
+    for (auto& entry : bodies_) {
+        if (!entry) continue;
+        if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
+        entry->rigidbody->world_ = nullptr;
+        entry->rigidbody->entry_ = nullptr;
+    }
+}
+
+// ---- Pair rules ----
+
+ColliderEntry* BulletWorld::Leaf(const btCollisionObject* object, int childIndex) {
+    switch (object->getUserIndex()) {
+        case kColliderOwner:
+            return static_cast<ColliderEntry*>(object->getUserPointer());
+        case kBodyOwner: {
+            auto* body = static_cast<BodyEntry*>(object->getUserPointer());
+            if (childIndex < 0 || childIndex >= static_cast<int>(body->parts.size())) {
+                return nullptr;
+            }
+            return body->parts[childIndex];
+        }
+        default:
+            return nullptr;
+    }
+}
+
+BodyEntry* BulletWorld::BodyOf(const btCollisionObject* object) {
+    switch (object->getUserIndex()) {
+        case kColliderOwner:
+            return static_cast<ColliderEntry*>(object->getUserPointer())->body;
+        case kBodyOwner:
+            return static_cast<BodyEntry*>(object->getUserPointer());
+        default:
+            return nullptr;
+    }
+}
+
+bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const {
+    if (a->getUserIndex() == kNoOwner || b->getUserIndex() == kNoOwner) return false;
+    BodyEntry* bodyA = BodyOf(a);
+    BodyEntry* bodyB = BodyOf(b);
+    if (!bodyA && !bodyB) return false;  // static meets static: nobody to tell
+    if (bodyA == bodyB) return false;    // one body's own colliders
+    const auto bitsAndMask = [this](const btCollisionObject* o) -> std::pair<uint32_t, uint32_t> {
+        if (o->getUserIndex() == kBodyOwner) {
+            const auto* body = static_cast<const BodyEntry*>(o->getUserPointer());
+            return {body->layerBits, body->layerMask};
+        }
+        const auto* entry = static_cast<const ColliderEntry*>(o->getUserPointer());
+        return {LayerMatrix::Bit(entry->layer), layers_.MaskOf(entry->layer)};
+    };
+    const auto [bitsA, maskA] = bitsAndMask(a);
+    const auto [bitsB, maskB] = bitsAndMask(b);
+    return (bitsA & maskB) != 0 && (bitsB & maskA) != 0;
+}
+
+bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const {
+    if (&a == &b) return false;
+    if (a.body && a.body == b.body) return false;
+    if (!a.body && !b.body) return false;
+    return layers_.Collide(a.layer, b.layer);
+}
+
+int BulletWorld::ValidLayer(const Collider& collider) const {
+    const int layer = collider.gameObject().layer();
+    if (LayerMatrix::IsValid(layer)) return layer;
+    Warn(collider.gameObject(), collider.type().Name(),
+         fmt::format("layer {} is not 0 to 31, using 0", layer));
+    return 0;
+}
+
+// The pose of a collider's shape: its object's pose moved by the scaled centre.
+PhysicsPose BulletWorld::ColliderPose(const Collider& collider) {
+    const Transform& t = collider.transform();
+    const glm::quat rotation = t.rotation();
+    return {t.position() + rotation * (collider.center() * t.lossyScale()), rotation};
+}
+
+PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
+    if (entry.part) return ToPose(entry.body->body->getWorldTransform() * entry.local);
+    return entry.pose;
+}
+
+// ---- Building ----
+
+void BulletWorld::Add(Collider& collider) {
+    auto entry = std::make_unique<ColliderEntry>();
+    entry->collider = &collider;
+    entry->world = this;
+    entry->index = colliders_.size();
+    collider.entry_ = entry.get();
+    colliders_.push_back(std::move(entry));
+    structureDirty_ = true;
+}
+
+void BulletWorld::Remove(Collider& collider, bool exits) {
+    ColliderEntry* entry = collider.entry_;
+    if (!entry) return;
+    TearDown(*entry);
+    colliders_[entry->index].reset();
+    collider.entry_ = nullptr;
+    needsCompaction_ = true;
+    structureDirty_ = true;
+    // Last: the Exits run game code, which may enable this collider again.
+    if (exits) {
+        tracker_.Forget(collider);
+    } else {
+        tracker_.Drop(collider);
+    }
+}
+
+void BulletWorld::MarkChanged(Collider& collider) {
+    if (!collider.entry_) return;
+    collider.entry_->dirty = true;
+    structureDirty_ = true;
+}
+
+// Takes the collider out of Bullet; its entry stays, to be built again or freed.
+void BulletWorld::TearDown(ColliderEntry& entry) {
+    if (entry.object) {
+        world_->removeCollisionObject(entry.object.get());
+        entry.object.reset();
+    }
+    if (entry.body) {
+        BodyEntry& body = *entry.body;
+        if (entry.part) {
+            std::erase(body.parts, &entry);
+            // The compound still points at the shape until it is rebuilt.
+            body.retiredShapes.push_back(std::move(entry.shape));
+            body.dirty = true;
+        } else {
+            std::erase(body.triggers, &entry);
+        }
+        structureDirty_ = true;
+    }
+    entry.shape.reset();
+    entry.body = nullptr;
+    entry.part = false;
+    entry.canSweep = false;
+}
+
+void BulletWorld::BuildShape(ColliderEntry& entry) {
+    const Collider& collider = *entry.collider;
+    entry.scale = collider.transform().lossyScale();
+    ColliderShape own = collider.shape();
+    const std::string problem = own.Sanitize();
+    if (!problem.empty()) Warn(collider.gameObject(), collider.type().Name(), problem);
+    entry.geometry = own.Scaled(entry.scale);
+    const std::string scaledProblem = entry.geometry.Sanitize();
+    if (!scaledProblem.empty()) {
+        Warn(collider.gameObject(), collider.type().Name(), "scaled: " + scaledProblem);
+    }
+    const ColliderShape& g = entry.geometry;
+    switch (g.kind) {
+        case ColliderShape::Kind::Box: {
+            auto box = std::make_unique<btBoxShape>(ToBullet(g.halfExtents));
+            // Bullet rounds box corners by the margin: keep it small beside small boxes.
+            const float smallest = std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
+            box->setMargin(std::min(box->getMargin(), 0.2f * smallest));
+            entry.shape = std::move(box);
+            break;
+        }
+        case ColliderShape::Kind::Sphere:
+            entry.shape = std::make_unique<btSphereShape>(g.radius);
+            break;
+        case ColliderShape::Kind::Capsule: {
+            const float segment = g.SegmentLength();
+            if (g.axis == 0) {
+                entry.shape = std::make_unique<btCapsuleShapeX>(g.radius, segment);
+            } else if (g.axis == 2) {
+                entry.shape = std::make_unique<btCapsuleShapeZ>(g.radius, segment);
+            } else {
+                entry.shape = std::make_unique<btCapsuleShape>(g.radius, segment);
+            }
+            break;
+        }
+    }
+    entry.shape->setUserPointer(&entry);
+}
+
+void BulletWorld::Build(ColliderEntry& entry) {
+    TearDown(entry);
+    entry.dirty = false;
+    Collider& collider = *entry.collider;
+    entry.trigger = collider.isTrigger();
+    entry.layer = ValidLayer(collider);
+    entry.parent = collider.transform().parent();
+    BuildShape(entry);
+    Rigidbody* rigidbody = collider.attachedRigidbody();
+    BodyEntry* body = rigidbody ? rigidbody->entry_ : nullptr;
+    if (body && !entry.trigger) {
+        AttachPart(entry, *body);
+        return;
+    }
+    entry.body = body;
+    if (body) body->triggers.push_back(&entry);
+    BuildStandalone(entry);
+}
+
+void BulletWorld::BuildStandalone(ColliderEntry& entry) {
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(entry.shape.get());
+    object->setUserIndex(kColliderOwner);
+    object->setUserPointer(&entry);
+    int flags = object->getCollisionFlags();
+    if (entry.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (entry.body) {
+        // Carried by its body: moved every step, so it stays awake.
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        object->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        // Static: asleep, so Bullet neither refreshes its bounds nor pairs it with statics.
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+        object->forceActivationState(ISLAND_SLEEPING);
+    }
+    object->setCollisionFlags(flags);
+    entry.pose = ColliderPose(*entry.collider);
+    object->setWorldTransform(ToBullet(entry.pose));
+    entry.placedMatrix = entry.collider->transform().localToWorldMatrix();
+    world_->addCollisionObject(object.get());
+    entry.object = std::move(object);
+}
+
+void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
+    entry.body = &body;
+    entry.part = true;
+    const Transform& bodyTransform = body.rigidbody->transform();
+    const btTransform bodyPose = ToBullet(bodyTransform.position(), bodyTransform.rotation());
+    entry.local = bodyPose.inverse() * ToBullet(ColliderPose(*entry.collider));
+    auto at =
+        std::upper_bound(body.parts.begin(), body.parts.end(), &entry,
+                         [](const ColliderEntry* x, const ColliderEntry* y) {
+                             return x->collider->creationIndex() < y->collider->creationIndex();
+                         });
+    body.parts.insert(at, &entry);
+    body.dirty = true;
+}
+
+void BulletWorld::Add(Rigidbody& rigidbody) {
+    auto entry = std::make_unique<BodyEntry>();
+    entry->rigidbody = &rigidbody;
+    entry->index = bodies_.size();
+    entry->compound = std::make_unique<btCompoundShape>();
+    const Transform& t = rigidbody.transform();
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, entry->compound.get());
+    info.m_startWorldTransform = ToBullet(t.position(), t.rotation());
+    entry->body = std::make_unique<btRigidBody>(info);
+    entry->body->setUserIndex(kBodyOwner);
+    entry->body->setUserPointer(entry.get());
+    entry->body->forceActivationState(DISABLE_DEACTIVATION);
+    entry->bulletPosition = entry->transformPosition = t.position();
+    entry->bulletRotation = entry->transformRotation = t.rotation();
+    rigidbody.entry_ = entry.get();
+    BodyEntry& added = *entry;
+    bodies_.push_back(std::move(entry));
+    ApplySettings(added);
+    added.body->setLinearVelocity(ToBullet(rigidbody.velocity_) * added.body->getLinearFactor());
+    added.body->setAngularVelocity(ToBullet(rigidbody.angularVelocity_) *
+                                   added.body->getAngularFactor());
+    // Colliders below may have been static, or parts of a body further up.
+    MarkSubtreeDirty(rigidbody.gameObject());
+}
+
+void BulletWorld::Remove(Rigidbody& rigidbody) {
+    BodyEntry* entry = rigidbody.entry_;
+    if (!entry) return;
+    rigidbody.velocity_ = ToGlm(entry->body->getLinearVelocity());
+    rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
+    DetachAll(*entry);
+    if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
+    bodies_[entry->index].reset();
+    rigidbody.entry_ = nullptr;
+    needsCompaction_ = true;
+}
+
+void BulletWorld::ApplySettings(Rigidbody& rigidbody) {
+    if (rigidbody.entry_) ApplySettings(*rigidbody.entry_);
+}
+
+void BulletWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
+    if (layers_.Collide(layerA, layerB) == collide) return;
+    layers_.SetCollision(layerA, layerB, collide);
+    for (auto& body : bodies_) {
+        if (body) body->dirty = true;  // their layer unions change
+    }
+    structureDirty_ = true;
+    filtersDirty_ = true;
+}
+
+void BulletWorld::SetGravity(glm::vec3 gravity) {
+    gravity_ = gravity;
+    world_->setGravity(ToBullet(gravity));
+}
+
+size_t BulletWorld::colliderCount() const {
+    return static_cast<size_t>(std::count_if(colliders_.begin(), colliders_.end(),
+                                             [](const auto& entry) { return entry != nullptr; }));
+}
+
+void BulletWorld::MarkSubtreeDirty(GameObject& object) {
+    for (const auto& component : object.components()) {
+        auto* collider = dynamic_cast<Collider*>(component.get());
+        if (collider && collider->entry_) collider->entry_->dirty = true;
+    }
+    for (Transform* child : object.transform().children())
+        MarkSubtreeDirty(child->gameObject());
+    structureDirty_ = true;
+}
+
+// Frees a body's colliders to re-attach (to a body further up, or as statics) at the next build.
+void BulletWorld::DetachAll(BodyEntry& entry) {
+    for (ColliderEntry* part : entry.parts) {
+        part->body = nullptr;
+        part->part = false;
+        part->dirty = true;
+    }
+    for (ColliderEntry* trigger : entry.triggers) {
+        trigger->body = nullptr;
+        trigger->dirty = true;
+    }
+    entry.parts.clear();
+    entry.triggers.clear();
+    structureDirty_ = true;
+}
+
+void BulletWorld::RebuildCompound(BodyEntry& entry) {
+    entry.dirty = false;
+    btRigidBody& body = *entry.body;
+    const bool wasInWorld = body.isInWorld();
+    if (wasInWorld) world_->removeRigidBody(&body);
+    auto compound = std::make_unique<btCompoundShape>();
+    entry.layerBits = 0;
+    entry.layerMask = 0;
+    for (ColliderEntry* part : entry.parts) {
+        compound->addChildShape(part->local, part->shape.get());
+        entry.layerBits |= LayerMatrix::Bit(part->layer);
+        entry.layerMask |= layers_.MaskOf(part->layer);
+    }
+    body.setCollisionShape(compound.get());
+    entry.compound = std::move(compound);
+    entry.retiredShapes.clear();
+    ApplySettings(entry);
+}
+
+// Mass, damping, locks, gravity and the kinematic flag; (re)adds the body to the world.
+void BulletWorld::ApplySettings(BodyEntry& entry) {
+    Rigidbody& rigidbody = *entry.rigidbody;
+    btRigidBody& body = *entry.body;
+    if (body.isInWorld()) world_->removeRigidBody(&body);
+
+    int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (rigidbody.isKinematic()) {
+        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+    } else {
+        body.setCollisionFlags(flags);
+        float mass = rigidbody.mass();
+        if (!std::isfinite(mass) || mass < kMinimumMass) {
+            Warn(rigidbody.gameObject(), "Rigidbody",
+                 fmt::format("mass {} is not positive, using {}", mass, kMinimumMass));
+            mass = kMinimumMass;
+        }
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (!entry.parts.empty()) entry.compound->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+    }
+    const glm::bvec3 lockedMotion = rigidbody.freezePosition();
+    const glm::bvec3 lockedRotation = rigidbody.freezeRotation();
+    body.setLinearFactor(btVector3(lockedMotion.x ? 0.0f : 1.0f, lockedMotion.y ? 0.0f : 1.0f,
+                                   lockedMotion.z ? 0.0f : 1.0f));
+    body.setAngularFactor(btVector3(lockedRotation.x ? 0.0f : 1.0f, lockedRotation.y ? 0.0f : 1.0f,
+                                    lockedRotation.z ? 0.0f : 1.0f));
+    // Bullet damps as (1 - d)^t; drag k decays as exp(-k t).
+    const auto damping = [](float drag) {
+        return std::isfinite(drag) && drag > 0.0f ? 1.0f - std::exp(-drag) : 0.0f;
+    };
+    body.setDamping(damping(rigidbody.drag()), damping(rigidbody.angularDrag()));
+    body.updateInertiaTensor();
+
+    const bool continuous = rigidbody.continuousDetection() && !rigidbody.isKinematic();
+    float thinnest = 0.0f;
+    for (const ColliderEntry* part : entry.parts) {
+        const ColliderShape& g = part->geometry;
+        const float size = g.kind == ColliderShape::Kind::Box
+                               ? std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z})
+                               : g.radius;
+        thinnest = thinnest == 0.0f ? size : std::min(thinnest, size);
+    }
+    body.setCcdMotionThreshold(continuous ? thinnest : 0.0f);
+    body.setCcdSweptSphereRadius(continuous ? 0.8f * thinnest : 0.0f);
+
+    if (rigidbody.useGravity()) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    // A kinematic body without solid colliders meets nothing itself (its triggers are objects
+    // of their own): keeping it out of Bullet halves the work of crowds of trigger-carrying units.
+    if (!rigidbody.isKinematic() || !entry.parts.empty()) {
+        // Bullet derives a kinematic body's velocity from its last pose: not from before a pause.
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        world_->addRigidBody(&body);
+    }
+    body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+void BulletWorld::Compact() {
+    if (!needsCompaction_) return;
+    needsCompaction_ = false;
+    std::erase(colliders_, nullptr);
+    for (size_t i = 0; i < colliders_.size(); ++i)
+        colliders_[i]->index = i;
+    std::erase(bodies_, nullptr);
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        bodies_[i]->index = i;
+}
+
+// ---- Syncing ----
+
+// Structure only: what was added, removed or reshaped since the last build.
+void BulletWorld::BuildPending() {
+    if (!structureDirty_) return;
+    structureDirty_ = false;
+    Compact();
+    for (auto& entry : colliders_) {
+        if (entry && entry->dirty) Build(*entry);
+    }
+    for (auto& body : bodies_) {
+        if (body && body->dirty) RebuildCompound(*body);
+    }
+}
+
+// `step` is the time the coming step covers, 0 when syncing for queries only.
+void BulletWorld::Sync(float step) {
+    Compact();
+    BuildPending();
+    for (auto& body : bodies_)
+        SyncBody(*body, step);
+    for (auto& entry : colliders_)
+        SyncCollider(*entry);
+    for (auto& body : bodies_) {
+        if (body->dirty) RebuildCompound(*body);
+    }
+    if (filtersDirty_) RefreshFilters();
+}
+
+// Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
+void BulletWorld::SyncBody(BodyEntry& entry, float step) {
+    Transform& t = entry.rigidbody->transform();
+    if (entry.movePosition) t.SetPosition(*entry.movePosition);
+    if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
+    entry.movePosition.reset();
+    entry.moveRotation.reset();
+    btRigidBody& body = *entry.body;
+    const glm::vec3 position = t.position();
+    const glm::quat rotation = t.rotation();
+    entry.sweepFrom = body.getWorldTransform();
+    const bool kinematic = entry.rigidbody->isKinematic();
+    entry.canSweep = entry.rigidbody->continuousDetection() && kinematic;
+    if (position != entry.transformPosition || rotation != entry.transformRotation) {
+        const btTransform pose = ToBullet(position, rotation);
+        body.setWorldTransform(pose);
+        // A dynamic body is teleported; a kinematic one moves, and its velocity follows.
+        if (!kinematic) body.setInterpolationWorldTransform(pose);
+        entry.transformPosition = entry.bulletPosition = position;
+        entry.transformRotation = entry.bulletRotation = rotation;
+    }
+    if (kinematic && !body.isInWorld() && step > 0.0f) {
+        // Bullet works out the motion of the kinematic bodies it holds, not of this one.
+        btVector3 linear(0.0f, 0.0f, 0.0f);
+        btVector3 angular(0.0f, 0.0f, 0.0f);
+        if (!(entry.sweepFrom == body.getWorldTransform())) {
+            btTransformUtil::calculateVelocity(entry.sweepFrom, body.getWorldTransform(), step,
+                                               linear, angular);
+        }
+        body.setLinearVelocity(linear);
+        body.setAngularVelocity(angular);
+    }
+}
+
+void BulletWorld::SyncCollider(ColliderEntry& entry) {
+    const Collider& collider = *entry.collider;
+    if (collider.transform().parent() != entry.parent) {
+        Build(entry);  // re-parented: maybe onto another body now
+        return;
+    }
+    const int layer = ValidLayer(collider);
+    if (layer != entry.layer) {
+        entry.layer = layer;
+        if (entry.part) {
+            entry.body->dirty = true;
+        } else {
+            filtersDirty_ = true;
+        }
+    }
+    if (entry.part) {
+        SyncPart(entry);
+    } else {
+        SyncStandalone(entry);
+    }
+}
+
+void BulletWorld::SyncPart(ColliderEntry& entry) {
+    const Transform& t = entry.collider->transform();
+    if (t.lossyScale() != entry.scale) {
+        Build(entry);  // a new shape; the body rebuilds its compound
+        return;
+    }
+    const Transform& bodyTransform = entry.body->rigidbody->transform();
+    const btTransform local =
+        ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
+        ToBullet(ColliderPose(*entry.collider));
+    if (local == entry.local) return;
+    entry.local = local;
+    auto& parts = entry.body->parts;
+    const int child =
+        static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
+    entry.body->compound->updateChildTransform(child, local);
+}
+
+void BulletWorld::SyncStandalone(ColliderEntry& entry) {
+    btCollisionObject& object = *entry.object;
+    entry.sweepFrom = object.getWorldTransform();
+    entry.canSweep = entry.body && entry.body->rigidbody->continuousDetection() &&
+                     entry.body->rigidbody->isKinematic();
+    const Transform& t = entry.collider->transform();
+    if (t.localToWorldMatrix() == entry.placedMatrix) return;
+    entry.placedMatrix = t.localToWorldMatrix();
+    if (t.lossyScale() != entry.scale) {
+        Build(entry);
+        return;
+    }
+    entry.pose = ColliderPose(*entry.collider);
+    object.setWorldTransform(ToBullet(entry.pose));
+    // Awake objects get fresh bounds in the step; sleeping statics only from here.
+    if (!entry.body) world_->updateSingleAabb(&object);
+}
+
+// The layer matrix or a layer changed: pairs made under the old rules are dropped and made anew.
+void BulletWorld::RefreshFilters() {
+    filtersDirty_ = false;
+    for (auto& body : bodies_) {
+        if (body->body->isInWorld()) world_->refreshBroadphaseProxy(body->body.get());
+    }
+    for (auto& entry : colliders_) {
+        if (entry->object) world_->refreshBroadphaseProxy(entry->object.get());
+    }
+}
+
+void BulletWorld::WriteBackDynamicBodies() {
+    for (auto& entry : bodies_) {
+        if (entry->rigidbody->isKinematic()) continue;
+        const btTransform& pose = entry->body->getWorldTransform();
+        const glm::vec3 position = ToGlm(pose.getOrigin());
+        const glm::quat rotation = ToGlm(pose.getRotation());
+        if (position == entry->bulletPosition && rotation == entry->bulletRotation) continue;
+        entry->bulletPosition = position;
+        entry->bulletRotation = rotation;
+        Transform& t = entry->rigidbody->transform();
+        t.SetPositionAndRotation(position, rotation);
+        entry->transformPosition = t.position();
+        entry->transformRotation = t.rotation();
+    }
+}
+
+void BulletWorld::SyncTransforms() {
+    Sync(0.0f);
+    aabbsStale_ = true;
+}
+
+void BulletWorld::PrepareQuery() {
+    BuildPending();
+    EnsureAabbsCurrent();
+}
+
+// Bullet refreshes the bounds of moving objects at the start of a step, not after it.
+void BulletWorld::EnsureAabbsCurrent() {
+    if (!aabbsStale_) return;
+    aabbsStale_ = false;
+    world_->updateAabbs();
+}
+
+// ---- Stepping ----
+
+void BulletWorld::Step(float step) {
+    Sync(step);
+    ForgetUnsolvedContactPoints();
+    world_->stepSimulation(step, 0);
+    aabbsStale_ = true;
+    WriteBackDynamicBodies();
+    tracker_.Advance(CollectContacts());
+}
+
+// Bullet keeps contact points from step to step for its solver, and only drops one once it has
+// drifted away; a trigger or a kinematic body moving through a static one would seem to
+// overlap for steps after it left. Pairs the solver ignores start each step afresh.
+void BulletWorld::ForgetUnsolvedContactPoints() {
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(i);
+        if (!dispatcher_->needsResponse(manifold->getBody0(), manifold->getBody1())) {
+            manifold->clearManifold();
+        }
+    }
+}
+
+std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
+    std::vector<ContactTracker::Contact> contacts;
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(i);
+        const int points = manifold->getNumContacts();
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            ColliderEntry* a = Leaf(manifold->getBody0(), point.m_index0);
+            ColliderEntry* b = Leaf(manifold->getBody1(), point.m_index1);
+            if (!a || !b || !LeavesMeet(*a, *b)) continue;
+            const bool trigger = a->trigger || b->trigger;
+            // Solid contacts keep within Bullet's breaking distance; triggers must overlap.
+            const float reach = trigger ? 0.0f : manifold->getContactBreakingThreshold();
+            if (point.getDistance() > reach) continue;
+            contacts.push_back({a->collider, b->collider, trigger});
+        }
+    }
+    CollectSweeps(contacts);
+    return contacts;
+}
+
+namespace {
+
+// Finds the earliest new touch along a swept shape's path.
+class SweepCallback : public btCollisionWorld::ConvexResultCallback {
+public:
+    SweepCallback(const BulletWorld& world, ContactTracker& tracker,
+                  const btCollisionObject& moverObject, ColliderEntry& mover)
+        : world_(world), tracker_(tracker), moverObject_(moverObject), mover_(mover) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return world_.ObjectsMeet(&moverObject_,
+                                  static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
+        const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderEntry* other = BulletWorld::Leaf(result.m_hitCollisionObject, child);
+        // Pairs already in contact go on as they are; only a new touch counts.
+        if (!other || !world_.LeavesMeet(mover_, *other) ||
+            tracker_.Touching(*mover_.collider, *other->collider)) {
+            return m_closestHitFraction;
+        }
+        if (result.m_hitFraction < m_closestHitFraction) {
+            m_closestHitFraction = result.m_hitFraction;
+            hit = other;
+        }
+        return result.m_hitFraction;
+    }
+
+    ColliderEntry* hit = nullptr;
+
+private:
+    const BulletWorld& world_;
+    ContactTracker& tracker_;
+    const btCollisionObject& moverObject_;
+    ColliderEntry& mover_;
+};
+
+}  // namespace
+
+ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransform& from,
+                                          const btTransform& to, btScalar& fraction) {
+    const btCollisionObject& moverObject =
+        mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
+    SweepCallback callback(*this, tracker_, moverObject, mover);
+    callback.m_closestHitFraction = fraction;
+    world_->convexSweepTest(mover.shape.get(), from, to, callback);
+    if (callback.hit) fraction = callback.m_closestHitFraction;
+    return callback.hit;
+}
+
+// Continuous kinematic bodies: the first new touch along each one's motion since the last step,
+// so a fast mover meets what it jumped over.
+void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
+    bool aabbsReady = false;
+    for (auto& entry : bodies_) {
+        if (!entry->canSweep) continue;
+        const btTransform& to = entry->body->getWorldTransform();
+        if (to == entry->sweepFrom) continue;
+        if (!aabbsReady) {
+            EnsureAabbsCurrent();
+            aabbsReady = true;
+        }
+        btScalar fraction = 1.0f;
+        ColliderEntry* mover = nullptr;
+        ColliderEntry* hit = nullptr;
+        for (ColliderEntry* part : entry->parts) {
+            if (auto* found = FirstSweepHit(*part, entry->sweepFrom * part->local, to * part->local,
+                                            fraction)) {
+                mover = part;
+                hit = found;
+            }
+        }
+        for (ColliderEntry* trigger : entry->triggers) {
+            if (!trigger->canSweep || !trigger->object) continue;
+            if (auto* found = FirstSweepHit(*trigger, trigger->sweepFrom,
+                                            trigger->object->getWorldTransform(), fraction)) {
+                mover = trigger;
+                hit = found;
+            }
+        }
+        if (hit)
+            contacts.push_back({mover->collider, hit->collider, mover->trigger || hit->trigger});
+    }
+}
+
+}  // namespace stackfort

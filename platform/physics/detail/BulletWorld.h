@@ -1,0 +1,212 @@
+#pragma once
+
+// Private to the physics world: Bullet's side of it. Included only by platform .cpp files.
+//
+// Representation: a static collider, and a trigger attached to a rigid body, is one Bullet
+// collision object of its own. A rigid body is one btRigidBody whose compound shape holds its
+// solid colliders (its own object's and its descendants' without a body of their own); the
+// compound's child i is the body's parts[i]. Every leaf shape points back at its entry, so
+// contact points (which carry child indices) and query hits map to colliders.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/physics/ColliderShape.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/LayerMatrix.h"
+
+namespace stackfort {
+
+class Collider;
+class GameObject;
+class Rigidbody;
+class Transform;
+struct BodyEntry;
+
+// ---- Conversions ----
+
+inline btVector3 ToBullet(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBullet(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline btTransform ToBullet(glm::vec3 position, glm::quat rotation) {
+    return btTransform(ToBullet(rotation), ToBullet(position));
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+// Where a shape stands in the world.
+struct PhysicsPose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+inline btTransform ToBullet(const PhysicsPose& pose) {
+    return ToBullet(pose.position, pose.rotation);
+}
+inline PhysicsPose ToPose(const btTransform& t) {
+    return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+}
+
+// What a Bullet collision object's user index says its user pointer is.
+enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
+
+// ---- Entries ----
+
+// What a registered collider became in Bullet.
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    BulletWorld* world = nullptr;
+    size_t index = 0;           // in BulletWorld's colliders until the next compaction
+    bool dirty = true;          // to be (re)built before the next use
+    BodyEntry* body = nullptr;  // the rigid body it moves with, when attached
+    bool part = false;          // a solid child of the body's compound
+    bool trigger = false;
+    int layer = 0;
+    const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
+
+    ColliderShape geometry;  // scaled, sanitised
+    glm::vec3 scale{1.0f};   // lossy scale the shape was built for
+    std::unique_ptr<btConvexShape> shape;
+    std::unique_ptr<btCollisionObject> object;       // when not a part
+    PhysicsPose pose;                                // where that object was placed last
+    glm::mat4 placedMatrix{0.0f};                    // the transform's matrix at the last placement
+    btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
+    btTransform sweepFrom = btTransform::getIdentity();
+    bool canSweep = false;  // sweepFrom holds the pose of the previous step
+};
+
+// What a registered rigid body became in Bullet.
+struct BodyEntry {
+    Rigidbody* rigidbody = nullptr;
+    size_t index = 0;    // in BulletWorld's bodies until the next compaction
+    bool dirty = false;  // its compound must be rebuilt
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
+    std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
+    std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
+    uint32_t layerBits = 0;                                     // union over the parts
+    uint32_t layerMask = 0;
+
+    glm::vec3 bulletPosition{0.0f};  // the simulated pose last written to the transform
+    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 transformPosition{0.0f};  // the transform as read back after that write
+    glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::optional<glm::vec3> movePosition;
+    std::optional<glm::quat> moveRotation;
+    btTransform sweepFrom = btTransform::getIdentity();
+    bool canSweep = false;
+};
+
+// Bullet's side of the physics world: what colliders and bodies became there, kept in step
+// with the scene's transforms.
+class BulletWorld {
+public:
+    BulletWorld();
+    ~BulletWorld();
+    BulletWorld(const BulletWorld&) = delete;
+    BulletWorld& operator=(const BulletWorld&) = delete;
+
+    // Membership. A collider leaving with `exits` ends its contacts with Exit callbacks,
+    // without them when it is being freed.
+    void Add(Collider& collider);
+    void Remove(Collider& collider, bool exits);
+    void MarkChanged(Collider& collider);
+    void Add(Rigidbody& rigidbody);
+    void Remove(Rigidbody& rigidbody);
+    void ApplySettings(Rigidbody& rigidbody);
+
+    // Rules
+    void SetLayerCollision(int layerA, int layerB, bool collide);
+    const LayerMatrix& layers() const { return layers_; }
+    void SetGravity(glm::vec3 gravity);
+    glm::vec3 gravity() const { return gravity_; }
+
+    // Time
+    void Step(float step);
+    void SyncTransforms();
+
+    // Queries: structure built and bounds current first.
+    void PrepareQuery();
+    btCollisionWorld& collisionWorld() { return *world_; }
+    btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
+    static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
+    PhysicsPose WorldPose(const ColliderEntry& entry) const;
+    size_t colliderCount() const;
+    size_t contactCount() const { return tracker_.pairCount(); }
+
+    // Pair rules, asked by Bullet while it pairs objects and their children.
+    bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
+
+private:
+    // Building
+    void TearDown(ColliderEntry& entry);
+    void Build(ColliderEntry& entry);
+    void BuildShape(ColliderEntry& entry);
+    void BuildStandalone(ColliderEntry& entry);
+    void AttachPart(ColliderEntry& entry, BodyEntry& body);
+    void DetachAll(BodyEntry& entry);
+    void RebuildCompound(BodyEntry& entry);
+    void ApplySettings(BodyEntry& entry);
+    void MarkSubtreeDirty(GameObject& object);
+    void Compact();
+
+    // Syncing
+    void BuildPending();
+    void Sync(float step);
+    void SyncBody(BodyEntry& entry, float step);
+    void SyncCollider(ColliderEntry& entry);
+    void SyncPart(ColliderEntry& entry);
+    void SyncStandalone(ColliderEntry& entry);
+    void RefreshFilters();
+    void WriteBackDynamicBodies();
+    void EnsureAabbsCurrent();
+
+    // Stepping
+    void ForgetUnsolvedContactPoints();
+    std::vector<ContactTracker::Contact> CollectContacts();
+    void CollectSweeps(std::vector<ContactTracker::Contact>& contacts);
+    ColliderEntry* FirstSweepHit(ColliderEntry& mover, const btTransform& from,
+                                 const btTransform& to, btScalar& fraction);
+
+    static BodyEntry* BodyOf(const btCollisionObject* object);
+    int ValidLayer(const Collider& collider) const;
+    static PhysicsPose ColliderPose(const Collider& collider);
+
+    LayerMatrix layers_;
+    ContactTracker tracker_;
+    glm::vec3 gravity_ = PhysicsWorld::kDefaultGravity;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order; null = removed
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    bool structureDirty_ = false;
+    bool needsCompaction_ = false;
+    bool filtersDirty_ = false;
+    bool aabbsStale_ = false;
+};
+
+}  // namespace stackfort

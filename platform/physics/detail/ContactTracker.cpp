@@ -1,0 +1,169 @@
+#include "platform/physics/detail/ContactTracker.h"
+
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace stackfort {
+
+namespace {
+
+bool Receives(const GameObject& object) {
+    return object.activeInHierarchy() && !object.isDestroying();
+}
+
+}  // namespace
+
+ContactTracker::Key ContactTracker::KeyOf(Contact& contact) {
+    if (contact.b->creationIndex() < contact.a->creationIndex()) std::swap(contact.a, contact.b);
+    return Key{contact.a->creationIndex(), contact.b->creationIndex(), contact.trigger};
+}
+
+std::vector<ContactTracker::Pair> ContactTracker::SortedUnique(
+    std::vector<Contact>& contacts) const {
+    std::vector<Pair> pairs;
+    pairs.reserve(contacts.size());
+    for (Contact& contact : contacts) {
+        if (contact.a == contact.b) continue;
+        const Key key = KeyOf(contact);
+        pairs.push_back(Pair{key, contact.a, contact.b, false});
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                pairs.end());
+    return pairs;
+}
+
+void ContactTracker::Advance(std::vector<Contact> contacts) {
+    std::vector<Pair> current = SortedUnique(contacts);
+    std::vector<Event> exits;
+    std::vector<Event> enters;
+    std::vector<Event> stays;
+    // Both lists are sorted: one merge finds what ended, began and went on.
+    size_t before = 0;
+    for (Pair& pair : current) {
+        while (before < pairs_.size() && pairs_[before].key < pair.key) {
+            const Pair& ended = pairs_[before++];
+            if (ended.announced) exits.push_back({Phase::Exit, ended.key, ended.a, ended.b});
+        }
+        if (before < pairs_.size() && pairs_[before].key == pair.key) {
+            pair.announced = pairs_[before++].announced;
+            stays.push_back({Phase::Stay, pair.key, pair.a, pair.b});
+        } else {
+            enters.push_back({Phase::Enter, pair.key, pair.a, pair.b});
+        }
+    }
+    for (; before < pairs_.size(); ++before) {
+        const Pair& ended = pairs_[before];
+        if (ended.announced) exits.push_back({Phase::Exit, ended.key, ended.a, ended.b});
+    }
+    pairs_ = std::move(current);
+
+    exits.insert(exits.end(), enters.begin(), enters.end());
+    exits.insert(exits.end(), stays.begin(), stays.end());
+    Deliver(std::move(exits));
+}
+
+void ContactTracker::Forget(const Collider& collider) {
+    std::vector<Event> exits;
+    std::erase_if(pairs_, [&](const Pair& pair) {
+        if (pair.a != &collider && pair.b != &collider) return false;
+        if (pair.announced) exits.push_back({Phase::Exit, pair.key, pair.a, pair.b});
+        return true;
+    });
+    if (exits.empty()) return;
+    if (delivering_ > 0) {
+        queued_.insert(queued_.end(), exits.begin(), exits.end());
+        return;
+    }
+    Deliver(std::move(exits));
+}
+
+void ContactTracker::Drop(const Collider& collider) {
+    std::erase_if(pairs_,
+                  [&](const Pair& pair) { return pair.a == &collider || pair.b == &collider; });
+}
+
+bool ContactTracker::Touching(const Collider& a, const Collider& b) const {
+    uint64_t first = a.creationIndex();
+    uint64_t second = b.creationIndex();
+    if (second < first) std::swap(first, second);
+    auto found = std::lower_bound(pairs_.begin(), pairs_.end(), Key{first, second, false},
+                                  [](const Pair& pair, const Key& key) { return pair.key < key; });
+    return found != pairs_.end() && found->key.first == first && found->key.second == second;
+}
+
+ContactTracker::Pair* ContactTracker::Find(const Key& key) {
+    auto found = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                                  [](const Pair& pair, const Key& k) { return pair.key < k; });
+    return found != pairs_.end() && found->key == key ? &*found : nullptr;
+}
+
+void ContactTracker::Deliver(std::vector<Event> events) {
+    ++delivering_;
+    for (const Event& event : events)
+        DeliverOne(event);
+    // Exits of colliders that left during the round; their callbacks may queue more.
+    while (!queued_.empty()) {
+        std::vector<Event> queued = std::move(queued_);
+        queued_.clear();
+        for (const Event& event : queued)
+            DeliverOne(event);
+    }
+    --delivering_;
+}
+
+void ContactTracker::DeliverOne(const Event& event) {
+    Collider* a = event.a.get();
+    Collider* b = event.b.get();
+    if (!a || !b) return;
+    if (event.phase != Phase::Exit) {
+        // An earlier callback of this round may have ended the pair already.
+        Pair* pair = Find(event.key);
+        if (!pair) return;
+        pair->announced = true;
+    }
+    NotifySide(*a, *b, event.phase, event.key.trigger);
+    // The second side hears of it even when the first side's callback ended the pair: its
+    // Exit is queued behind this.
+    if (!event.a || !event.b) return;
+    NotifySide(*b, *a, event.phase, event.key.trigger);
+}
+
+void ContactTracker::NotifySide(Collider& self, Collider& other, Phase phase, bool trigger) {
+    GameObject& own = self.gameObject();
+    Rigidbody* body = self.attachedRigidbody();
+    NotifyObject(own, other, phase, trigger);
+    if (body && &body->gameObject() != &own)
+        NotifyObject(body->gameObject(), other, phase, trigger);
+}
+
+void ContactTracker::NotifyObject(GameObject& object, Collider& other, Phase phase, bool trigger) {
+    if (!Receives(object)) return;
+    // Components are freed only at the end of the frame, outside any round, so indices stay
+    // valid; components added by a callback wait for the next event.
+    const auto& components = object.components();
+    const size_t count = components.size();
+    for (size_t i = 0; i < count && i < components.size(); ++i) {
+        Component* component = components[i].get();
+        if (component->IsDestroyed() || !component->enabled()) continue;
+        if (!Receives(object) || other.IsDestroyed()) return;
+        switch (phase) {
+            case Phase::Enter:
+                trigger ? component->OnTriggerEnter(other) : component->OnCollisionEnter(other);
+                break;
+            case Phase::Stay:
+                trigger ? component->OnTriggerStay(other) : component->OnCollisionStay(other);
+                break;
+            case Phase::Exit:
+                trigger ? component->OnTriggerExit(other) : component->OnCollisionExit(other);
+                break;
+        }
+    }
+}
+
+}  // namespace stackfort

@@ -1,0 +1,75 @@
+#pragma once
+
+// Builds a scene from a scene file and the spawn templates it refers to, validating everything:
+// unknown components, fields and operations, wrong value types, dangling references and
+// duplicate names where names are save keys. Every error names the file, the object path and
+// the field; nothing is activated unless the whole file is valid.
+//
+// File shape:
+//   { "layers": ["Default", ...], "physics": {...}, "navigation": {...},
+//     "objects": [ { "name": "Hero", "active": true, "layer": "Player",
+//                    "position": [x, y, z], "rotation": [ex, ey, ez], "scale": [x, y, z],
+//                    "sharesSaveKeys": false,
+//                    "components": [ { "type": "Name", "field": value, ... } ],
+//                    "children": [ ... ] } ] }
+// References are object paths from the top of their own file ("Hero/Gun"), or
+// {"template": "Bullet"} for scenes/templates/Bullet.json, whose top is one object.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Scene.h"
+
+namespace stackfort {
+
+class SceneLoader {
+public:
+    // A top-level section ("physics", "navigation") handed to the system that owns it.
+    using SectionReader = std::function<void(Scene&, const Json& section,
+                                             const std::function<void(std::string)>& error)>;
+
+    SceneLoader(const ComponentRegistry& registry, std::filesystem::path templatesDirectory);
+    ~SceneLoader();
+
+    void AddSection(std::string name, SectionReader reader);
+
+    // Fills an empty scene. On failure the scene must be thrown away; errors() says why.
+    bool LoadFile(Scene& scene, const std::filesystem::path& file);
+    bool LoadText(Scene& scene, const std::string& text, const std::string& fileName);
+
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    struct FileContext;
+    class Reader;
+    // A reference to resolve once every object of the file exists.
+    struct PendingRef {
+        std::function<void()> resolve;
+    };
+
+    bool ParseJson(const std::string& text, const std::string& fileName, Json& out);
+    void ReadLayers(Scene& scene, const Json& layers, const std::string& fileName);
+    GameObject& ReadObject(Scene& scene, const Json& description, Transform* parent,
+                           FileContext& file, const std::string& parentPath, bool detached);
+    void ReadComponent(GameObject& object, const Json& description, FileContext& file,
+                       const std::string& objectPath);
+    GameObject* LoadTemplate(Scene& scene, const std::string& name);
+    GameObject* ResolvePath(Scene& scene, const Json& ref, FileContext& file, std::string& error);
+    void ResolvePending(Scene& scene);
+    void CheckSaveKeyNames(const Scene& scene);
+    void Error(const std::string& file, const std::string& where, const std::string& message);
+
+    const ComponentRegistry& registry_;
+    std::filesystem::path templatesDirectory_;
+    std::map<std::string, SectionReader> sections_;
+    std::map<std::string, GameObject*> templates_;
+    std::vector<std::unique_ptr<FileContext>> files_;  // kept: pending references point into them
+    std::vector<PendingRef> pending_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace stackfort

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+#include "platform/ui/PointerEvents.h"
+
+namespace stackfort {
+
+// Raises onClick when clicked while interactable (its own flag and its canvas groups'). A
+// button draws nothing itself and is hit through the elements on its object or below it, so
+// give it a UiImage (a transparent one for an invisible button).
+class UiButton : public Component, public PointerClickHandler {
+public:
+    static constexpr std::string_view kTypeName = "UiButton";
+    static void Declare(Declaration<UiButton>& d);
+
+    bool interactable = true;
+    Event onClick;
+
+    bool IsInteractable() const;
+    void OnPointerClick(const PointerEventData& data) override;
+};
+
+}  // namespace stackfort

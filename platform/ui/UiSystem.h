@@ -1,0 +1,103 @@
+#pragma once
+
+// The user-interface service of a scene: the screen size, the canvases, pointer routing and
+// the immediate-mode overlay.
+//
+// For the frontend, each frame before Scene::Step:
+//   SetScreenSize(drawable pixels) when it changes (cameras take theirs separately);
+//   QueuePointer(id, position, phase) for every touch / mouse event (positions in pixels,
+//   origin at the lower left); they are routed at the start of the frame (input phase).
+// After Step: draw CanvasesInDrawOrder() (each canvas's GraphicsInDrawOrder(): UiImage and
+// UiText, at their ScreenRect() tinted with DrawColour(); a world-space canvas's elements at
+// their CanvasRect() through Canvas::CanvasToWorld(), in the 3D pass), then replay
+// overlay().draws(). Sliders and buttons are drawn through the images and texts they are made
+// of. Only screen-space canvases receive pointer events.
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/core/Object.h"
+#include "platform/core/SceneSystem.h"
+#include "platform/ui/Overlay.h"
+#include "platform/ui/PointerEvents.h"
+
+namespace stackfort {
+
+class Canvas;
+class Component;
+class GameObject;
+class Scene;
+class UiGraphic;
+
+enum class PointerPhase { Down, Move, Up };
+
+class UiSystem : public SceneSystem {
+public:
+    static constexpr glm::vec2 kDefaultScreenSize{1080.0f, 1920.0f};
+
+    explicit UiSystem(Scene& scene);
+
+    glm::vec2 screenSize() const { return screenSize_; }
+    // Sizes below one pixel are raised to one.
+    void SetScreenSize(glm::vec2 pixels);
+
+    // Canvases join while enabled.
+    void Register(Canvas& canvas);
+    void Unregister(Canvas& canvas);
+    // Bottom first: by sort order, then in the order they were enabled.
+    std::vector<Canvas*> CanvasesInDrawOrder() const;
+
+    void QueuePointer(int pointerId, glm::vec2 position, PointerPhase phase);
+    // Sees every queued pointer event as it arrives (recording a session's input).
+    using PointerObserver = std::function<void(int pointerId, glm::vec2 position, PointerPhase)>;
+    void SetPointerObserver(PointerObserver observer) { observer_ = std::move(observer); }
+    // The topmost element that accepts the pointer at a screen position, or null.
+    UiGraphic* Raycast(glm::vec2 screenPosition) const;
+
+    // A callback run once per frame in the render phase while `owner` is active and enabled;
+    // it goes away with its owner.
+    using OverlayCallback = std::function<void(Overlay&)>;
+    void AddOverlay(Component& owner, OverlayCallback callback);
+    void RemoveOverlays(const Component& owner);
+    const Overlay& overlay() const { return overlay_; }
+
+    void OnFrameStart() override;
+    void OnRender() override;
+
+private:
+    struct QueuedPointer {
+        int id;
+        glm::vec2 position;
+        PointerPhase phase;
+    };
+    // What a pressed pointer is talking to.
+    struct Press {
+        PointerEventData data;
+        Ref<Component> down;
+        Ref<Component> drag;
+        Ref<Component> up;
+        Ref<Component> click;
+    };
+    struct OverlayEntry {
+        Ref<Component> owner;
+        OverlayCallback callback;
+    };
+
+    void Dispatch(const QueuedPointer& event);
+    void PointerDown(int id, glm::vec2 position);
+    void PointerMove(int id, glm::vec2 position);
+    void PointerUp(int id, glm::vec2 position);
+
+    glm::vec2 screenSize_ = kDefaultScreenSize;
+    std::vector<Canvas*> canvases_;
+    std::vector<QueuedPointer> queue_;
+    PointerObserver observer_;
+    std::map<int, Press> presses_;
+    std::vector<OverlayEntry> overlays_;
+    Overlay overlay_;
+};
+
+}  // namespace stackfort

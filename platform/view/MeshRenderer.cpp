@@ -1,0 +1,23 @@
+#include "platform/view/MeshRenderer.h"
+
+#include "platform/core/Scene.h"
+#include "platform/view/VisualRegistry.h"
+
+namespace stackfort {
+
+void MeshRenderer::Declare(Declaration<MeshRenderer>& d) {
+    d.Field("shape", &MeshRenderer::shape)
+        .Field("size", &MeshRenderer::size)
+        .Field("colour", &MeshRenderer::colour)
+        .Field("castShadows", &MeshRenderer::castShadows);
+}
+
+void MeshRenderer::OnEnable() {
+    scene().System<VisualRegistry>().Add(*this);
+}
+
+void MeshRenderer::OnDisable() {
+    scene().System<VisualRegistry>().Remove(*this);
+}
+
+}  // namespace stackfort

@@ -1,0 +1,494 @@
+// Trigger and collision callbacks: sequences, leaving the world, layers, robustness.
+
+#include <random>
+
+#include "tests/platform/physics/PhysicsTestKit.h"
+
+namespace stackfort::physics_test {
+namespace {
+
+using Phases = std::vector<std::string>;
+
+Phases Story(const std::string& kind) {
+    return {kind + "Enter", kind + "Stay", kind + "Exit",
+            kind + "Enter", kind + "Stay", kind + "Exit"};
+}
+
+// ---- Enter / stay / exit ----
+
+struct SequenceCase {
+    std::string name;
+    bool zoneIsTrigger;
+    bool zoneOnKinematicBody;
+    bool moverIsTrigger;
+    std::string kind;  // which callbacks both sides hear
+};
+
+class ContactSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(ContactSequence, BothSidesHearEnterStaysExitOnEachPass) {
+    const SequenceCase& c = GetParam();
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    if (c.zoneOnKinematicBody) AddBody(zone, true);
+    AddBox(zone, {2, 2, 2}, c.zoneIsTrigger);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {-4, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f, c.moverIsTrigger);
+    Log(mover, journal);
+    Mover& motion = mover.AddComponent<Mover>();
+
+    motion.velocity = {4, 0, 0};  // through the zone and out
+    RunFrames(scene, 120);
+    motion.velocity = {-4, 0, 0};  // and back again
+    RunFrames(scene, 120);
+
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), Story(c.kind));
+    EXPECT_EQ(journal.Folded("Mover", "Zone"), Story(c.kind));
+    // Inside for 3 units at 4 u/s: 0.75 s, the Enter's step and 37 more of 0.02 s, per pass.
+    EXPECT_NEAR(journal.Count("Zone", c.kind + "Stay"), 2 * 37, 2);
+    EXPECT_EQ(journal.Count("Zone", c.kind + "Stay"), journal.Count("Mover", c.kind + "Stay"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ContactSequence,
+    ::testing::Values(SequenceCase{"StaticTriggerZone", true, false, false, "Trigger"},
+                      SequenceCase{"StaticSolidBlock", false, false, false, "Collision"},
+                      SequenceCase{"TriggerMoverThroughSolidBlock", false, false, true, "Trigger"},
+                      SequenceCase{"ZoneCarriedByKinematicBody", true, true, false, "Trigger"},
+                      SequenceCase{"SolidOnKinematicBody", false, true, false, "Collision"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TriggerOverlap, IsTheShapesOverlapNotTheirBounds) {
+    struct Case {
+        float offset;  // of the mover's path in Y and Z from the zone's centre
+        bool touches;
+    };
+    // Sphere zone of radius 1, mover radius 0.3: the bounds overlap up to an offset of 1.3, the
+    // spheres only while sqrt(2) * offset < 1.3, below about 0.919.
+    for (const Case c : {Case{0.95f, false}, Case{0.85f, true}}) {
+        Journal journal;
+        Scene scene;
+        GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+        AddSphere(zone, 1.0f, true);
+        Log(zone, journal);
+        GameObject& mover = Place(scene, "Mover", {-3, c.offset, c.offset});
+        AddBody(mover, true);
+        AddSphere(mover, 0.3f);
+        mover.AddComponent<Mover>().velocity = {3, 0, 0};
+        RunFrames(scene, 120);
+        EXPECT_EQ(journal.Count("Zone", "TriggerEnter"), c.touches ? 1 : 0)
+            << "offset " << c.offset;
+    }
+}
+
+TEST(SolidContact, DynamicBodyLandsStaysAndLeavesWhenLifted) {
+    Journal journal;
+    Scene scene;
+    GameObject& ground = Place(scene, "Ground", {0, -0.5f, 0});
+    AddBox(ground, {20, 1, 20});
+    Log(ground, journal);
+    GameObject& ball = Place(scene, "Ball", {0, 2, 0});
+    AddBody(ball, false);
+    AddSphere(ball, 0.5f);
+    Log(ball, journal);
+
+    RunFrames(scene, 90);  // falls 1.5 m in about 0.55 s, then rests
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(journal.Folded("Ground", "Ball"), (Phases{"CollisionEnter", "CollisionStay"}));
+    const int stays = journal.Count("Ball", "CollisionStay");
+    EXPECT_GT(stays, 10) << "resting contact stays every step";
+
+    ball.transform().SetPosition({0, 3, 0});  // code lifts it: a teleport
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Folded("Ball", "Ground"),
+              (Phases{"CollisionEnter", "CollisionStay", "CollisionExit"}));
+    RunFrames(scene, 90);
+    EXPECT_EQ(journal.Folded("Ball", "Ground"),
+              (Phases{"CollisionEnter", "CollisionStay", "CollisionExit", "CollisionEnter",
+                      "CollisionStay"}));
+}
+
+TEST(TriggerZone, TwoObjectsInsideEachGetTheirOwnSequence) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    // Both inside for 1 s; B follows A by 0.5 s.
+    for (auto [name, start] : {std::pair{"A", -3.0f}, std::pair{"B", -4.5f}}) {
+        GameObject& mover = Place(scene, name, {start, 0, 0});
+        AddBody(mover, true);
+        AddSphere(mover, 0.5f);
+        mover.AddComponent<Mover>().velocity = {3, 0, 0};
+    }
+    RunFrames(scene, 180);
+
+    const Phases story{"TriggerEnter", "TriggerStay", "TriggerExit"};
+    EXPECT_EQ(journal.Folded("Zone", "A"), story);
+    EXPECT_EQ(journal.Folded("Zone", "B"), story);
+    const auto at = [&](const std::string& phase, const std::string& other) {
+        for (size_t i = 0; i < journal.heard.size(); ++i) {
+            if (journal.heard[i].phase == phase && journal.heard[i].other == other) return i;
+        }
+        return journal.heard.size();
+    };
+    EXPECT_LT(at("TriggerEnter", "A"), at("TriggerEnter", "B"));
+    EXPECT_LT(at("TriggerEnter", "B"), at("TriggerExit", "A")) << "both were inside together";
+    EXPECT_LT(at("TriggerExit", "A"), at("TriggerExit", "B"));
+}
+
+// ---- Leaving the world while inside ----
+
+enum class Leave { Deactivate, DisableCollider, DestroyObject, DestroyCollider };
+
+struct LeaveCase {
+    std::string name;
+    Leave how;
+    bool exitAtOnce;      // delivered inside the call, not at the end of the frame
+    bool moverHearsExit;  // its own object is still active
+    bool canComeBack;
+};
+
+class LeavingInside : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(LeavingInside, GivesOneExitToWhoRemains) {
+    const LeaveCase& c = GetParam();
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    SphereCollider& collider = AddSphere(mover, 0.5f);
+    Log(mover, journal);
+    RunFrames(scene, 10);
+    ASSERT_EQ(journal.Folded("Zone", "Mover"), (Phases{"TriggerEnter", "TriggerStay"}));
+
+    switch (c.how) {
+        case Leave::Deactivate:
+            mover.SetActive(false);
+            break;
+        case Leave::DisableCollider:
+            collider.SetEnabled(false);
+            break;
+        case Leave::DestroyObject:
+            scene.Destroy(mover);
+            break;
+        case Leave::DestroyCollider:
+            scene.Destroy(collider);
+            break;
+    }
+    EXPECT_EQ(journal.Count("Zone", "TriggerExit"), c.exitAtOnce ? 1 : 0);
+    RunFrames(scene, 10);
+    EXPECT_EQ(journal.Folded("Zone", "Mover"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(journal.Count("Zone", "TriggerExit"), 1);
+    const Phases moverHeard = c.moverHearsExit
+                                  ? Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}
+                                  : Phases{"TriggerEnter", "TriggerStay"};
+    EXPECT_EQ(journal.Folded("Mover", "Zone"), moverHeard);
+    EXPECT_EQ(scene.System<PhysicsWorld>().contactCount(), 0u);
+    EXPECT_EQ(scene.System<PhysicsWorld>().colliderCount(), 1u) << "only the zone's is left";
+
+    if (!c.canComeBack) return;
+    if (c.how == Leave::Deactivate) mover.SetActive(true);
+    if (c.how == Leave::DisableCollider) collider.SetEnabled(true);
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), (Phases{"TriggerEnter", "TriggerStay", "TriggerExit",
+                                                       "TriggerEnter", "TriggerStay"}));
+    EXPECT_TRUE(WellFormed(journal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingInside,
+    ::testing::Values(LeaveCase{"DeactivateObject", Leave::Deactivate, true, false, true},
+                      LeaveCase{"DisableCollider", Leave::DisableCollider, true, true, true},
+                      LeaveCase{"DestroyObject", Leave::DestroyObject, false, false, false},
+                      LeaveCase{"DestroyColliderOnly", Leave::DestroyCollider, false, true, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LeavingInside, ExitOfAColliderOnAChildReachesTheBodyObjectToo) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    GameObject& unit = Place(scene, "Unit", {0, 0, 0});
+    AddBody(unit, true);
+    Log(unit, journal);
+    GameObject& hull = scene.CreateObject("Hull", &unit.transform());
+    SphereCollider& collider = AddSphere(hull, 0.5f);
+    Log(hull, journal);
+    RunFrames(scene, 5);
+    collider.SetEnabled(false);
+    EXPECT_EQ(journal.Folded("Hull", "Zone"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(journal.Folded("Unit", "Zone"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}))
+        << "the body's object hears of its child's colliders";
+}
+
+// ---- Layers ----
+
+struct LayerCase {
+    std::string name;
+    int moverLayer;
+    int zoneLayer;
+    std::pair<int, int> ignored;
+    bool meet;
+};
+
+class LayerFiltering : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerFiltering, IgnoredPairsNeverTrigger) {
+    const LayerCase& c = GetParam();
+    Journal journal;
+    Scene scene;
+    scene.System<PhysicsWorld>().SetLayerCollision(c.ignored.first, c.ignored.second, false);
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    zone.SetLayer(c.zoneLayer);
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    mover.SetLayer(c.moverLayer);
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    Log(mover, journal);
+    RunFrames(scene, 10);
+    EXPECT_EQ(journal.Count("Zone", "TriggerEnter"), c.meet ? 1 : 0);
+    EXPECT_EQ(journal.Count("Mover", "TriggerEnter"), c.meet ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LayerFiltering,
+                         ::testing::Values(LayerCase{"IgnoredAsGiven", 1, 2, {1, 2}, false},
+                                           LayerCase{
+                                               "IgnoredTheOtherWayRound", 1, 2, {2, 1}, false},
+                                           LayerCase{"SidesSwapped", 2, 1, {1, 2}, false},
+                                           LayerCase{"SameLayerIgnored", 3, 3, {3, 3}, false},
+                                           LayerCase{"OtherPairIgnored", 1, 2, {1, 1}, true},
+                                           LayerCase{"HighestLayer", 31, 0, {0, 31}, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(LayerFiltering, IgnoredSolidsPassThroughEachOther) {
+    for (const bool ignored : {false, true}) {
+        Journal journal;
+        Scene scene;
+        scene.System<PhysicsWorld>().SetLayerCollision(1, 2, !ignored);
+        GameObject& ground = Place(scene, "Ground", {0, -0.5f, 0});
+        ground.SetLayer(1);
+        AddBox(ground, {20, 1, 20});
+        Log(ground, journal);
+        GameObject& crate = Place(scene, "Crate", {0, 1, 0});
+        crate.SetLayer(2);
+        AddBody(crate, false);
+        AddBox(crate, {1, 1, 1});
+        RunFrames(scene, 90);
+        const float y = crate.transform().position().y;
+        if (ignored) {
+            EXPECT_LT(y, -2.0f) << "no collision response for an ignored pair";
+            EXPECT_EQ(journal.size(), 0u);
+        } else {
+            EXPECT_NEAR(y, 0.5f, 0.05f);
+            EXPECT_EQ(journal.Count("Ground", "CollisionEnter"), 1);
+        }
+    }
+}
+
+TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheContact) {
+    Journal journal;
+    Scene scene;
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    physics.SetLayerCollision(0, 5, false);
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    RunFrames(scene, 5);
+
+    mover.SetLayer(5);
+    RunFrames(scene, 5);
+    mover.SetLayer(0);
+    RunFrames(scene, 5);
+    physics.SetLayerCollision(0, 0, false);
+    RunFrames(scene, 5);
+    physics.SetLayerCollision(0, 0, true);
+    RunFrames(scene, 5);
+    const Phases passes{"TriggerEnter", "TriggerStay", "TriggerExit",  "TriggerEnter",
+                        "TriggerStay",  "TriggerExit", "TriggerEnter", "TriggerStay"};
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), passes);
+}
+
+// ---- Robust delivery ----
+
+TEST(CallbackDelivery, CallbacksMayDeactivateDestroyAndCreateObjects) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {4, 4, 4}, true);
+    ContactLog& zoneLog = Log(zone, journal);
+    std::vector<GameObject*> movers;
+    for (const char* name : {"M1", "M2", "M3"}) {
+        GameObject& mover = Place(scene, name, {0, 0, 0});
+        AddBody(mover, true);
+        AddSphere(mover, 0.5f);
+        Log(mover, journal);
+        movers.push_back(&mover);
+    }
+    bool acted = false;
+    zoneLog.hook = [&](const std::string& phase, Collider& other) {
+        if (acted || phase != "TriggerEnter" || other.gameObject().name() != "M1") return;
+        acted = true;
+        movers[1]->SetActive(false);  // before its own Enter went out
+        scene.Destroy(*movers[2]);    // still here until the end of the frame
+        GameObject& late = Place(scene, "M4", {0, 0, 0});
+        AddBody(late, true);
+        AddSphere(late, 0.5f);
+        Log(late, journal);
+    };
+    RunFrames(scene, 10);
+
+    EXPECT_TRUE(WellFormed(journal));
+    EXPECT_EQ(journal.Folded("Zone", "M1"), (Phases{"TriggerEnter", "TriggerStay"}));
+    EXPECT_EQ(journal.Folded("M1", "Zone"), (Phases{"TriggerEnter", "TriggerStay"}));
+    EXPECT_TRUE(journal.Folded("Zone", "M2").empty()) << "it left before it was announced";
+    EXPECT_EQ(journal.Folded("Zone", "M3"), (Phases{"TriggerEnter", "TriggerExit"}));
+    EXPECT_TRUE(journal.Folded("M3", "Zone").empty()) << "an object being destroyed hears nothing";
+    EXPECT_EQ(journal.Folded("Zone", "M4"), (Phases{"TriggerEnter", "TriggerStay"}));
+    EXPECT_EQ(journal.Folded("M4", "Zone"), (Phases{"TriggerEnter", "TriggerStay"}));
+}
+
+TEST(CallbackDelivery, AnEnterHandlerThatDisablesTheOtherLetsItHearEnterThenExit) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    ContactLog& zoneLog = Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    Log(mover, journal);
+    zoneLog.hook = [&](const std::string& phase, Collider& other) {
+        if (phase == "TriggerEnter") other.SetEnabled(false);
+    };
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), (Phases{"TriggerEnter", "TriggerExit"}));
+    EXPECT_EQ(journal.Folded("Mover", "Zone"), (Phases{"TriggerEnter", "TriggerExit"}));
+    EXPECT_TRUE(WellFormed(journal));
+}
+
+// Movers wander over a few zones while they are switched off and on, re-layered, turned into
+// triggers and back, destroyed and replaced at random; every story must stay well formed, and
+// switching every collider off at the end must close every story that is still open.
+TEST(CallbackDelivery, RandomChurnKeepsEveryStoryWellFormed) {
+    Journal journal;
+    Scene scene;
+    scene.System<PhysicsWorld>().SetLayerCollision(0, 1, false);
+    std::mt19937 random(7);
+    const auto uniform = [&](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    for (int z = 0; z < 3; ++z) {
+        GameObject& zone = Place(scene, "Zone" + std::to_string(z), {z * 4.0f - 4.0f, 0, 0});
+        AddBox(zone, {3, 3, 3}, true);
+        Log(zone, journal);
+    }
+    int created = 0;
+    std::vector<GameObject*> movers;
+    const auto spawn = [&] {
+        GameObject& mover = Place(scene, "M" + std::to_string(created++),
+                                  {uniform(-7, 7), uniform(-1, 1), uniform(-1, 1)});
+        AddBody(mover, true);
+        AddSphere(mover, 0.5f, uniform(0, 1) < 0.3f);
+        Log(mover, journal);
+        mover.AddComponent<Mover>().velocity = {uniform(-6, 6), 0, 0};
+        movers.push_back(&mover);
+    };
+    for (int i = 0; i < 12; ++i)
+        spawn();
+
+    for (int frame = 0; frame < 600; ++frame) {
+        GameObject& mover =
+            *movers[std::uniform_int_distribution<size_t>(0, movers.size() - 1)(random)];
+        switch (std::uniform_int_distribution<int>(0, 11)(random)) {
+            case 0:
+                mover.SetActive(!mover.activeSelf());
+                break;
+            case 1: {
+                auto* collider = mover.GetComponent<Collider>();
+                collider->SetEnabled(!collider->enabled());
+                break;
+            }
+            case 2:
+                mover.SetLayer(1 - mover.layer());
+                break;
+            case 3:
+                std::erase(movers, &mover);
+                scene.Destroy(mover);
+                spawn();
+                break;
+            case 4: {
+                auto* collider = mover.GetComponent<Collider>();
+                collider->SetTrigger(!collider->isTrigger());
+                break;
+            }
+            default: {
+                Mover* motion = mover.GetComponent<Mover>();
+                if (std::abs(mover.transform().position().x) > 7) motion->velocity *= -1.0f;
+                break;
+            }
+        }
+        scene.Step(kFrame);
+        if (frame % 30 == 29) {
+            ASSERT_TRUE(WellFormed(journal)) << "by frame " << frame;
+        }
+    }
+    EXPECT_GT(journal.Count("Zone1", "TriggerEnter"), 10) << "the churn must actually touch";
+
+    for (GameObject* mover : movers) {
+        mover->SetActive(true);
+        mover->GetComponent<Collider>()->SetEnabled(true);
+    }
+    RunFrames(scene, 2);
+    for (GameObject* mover : movers)
+        mover->GetComponent<Collider>()->SetEnabled(false);
+    EXPECT_TRUE(WellFormed(journal));
+    EXPECT_EQ(scene.System<PhysicsWorld>().contactCount(), 0u);
+    EXPECT_EQ(Stories(journal).Open(), std::vector<std::string>{});
+}
+
+// ---- Time ----
+
+TEST(TimeScale, ZeroMeansNoStepsAndNoCallbacks) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    GameObject& ball = Place(scene, "Ball", {5, 5, 0});
+    AddBody(ball, false);
+    AddSphere(ball, 0.5f);
+    RunFrames(scene, 5);
+    const size_t heard = journal.size();
+    const glm::vec3 ballAt = ball.transform().position();
+
+    scene.time().timeScale = 0.0f;
+    RunFrames(scene, 30);
+    EXPECT_EQ(journal.size(), heard) << "no Stays while time stands still";
+    EXPECT_EQ(ball.transform().position(), ballAt);
+
+    scene.time().timeScale = 1.0f;
+    RunFrames(scene, 5);
+    EXPECT_GT(journal.size(), heard);
+    EXPECT_LT(ball.transform().position().y, ballAt.y);
+}
+
+}  // namespace
+}  // namespace stackfort::physics_test

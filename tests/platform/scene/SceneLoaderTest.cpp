@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace stackfort {
+namespace {
+
+enum class Side { Enemy, Player };
+constexpr std::array<const char*, 2> EnumNames(Side) {
+    return {"Enemy", "Player"};
+}
+
+struct Cost {
+    static constexpr std::string_view kTypeName = "Cost";
+    static void Declare(Declaration<Cost>& d) { d.Field("coins", &Cost::coins); }
+    int coins = 0;
+};
+
+class Gun : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Gun";
+    static void Declare(Declaration<Gun>& d) {
+        d.Field("damage", &Gun::damage).Field("owner", &Gun::owner);
+        d.Operation("Fire", &Gun::Fire).Operation("SetDamage", &Gun::SetDamage);
+    }
+    int damage = 1;
+    Ref<GameObject> owner;
+    int shots = 0;
+    void Fire() { ++shots; }
+    void SetDamage(int value) { damage = value; }
+};
+
+class Tower : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Tower";
+    static void Declare(Declaration<Tower>& d) {
+        d.Field("speed", &Tower::speed)
+            .Field("label", &Tower::label)
+            .Field("armed", &Tower::armed)
+            .Field("offset", &Tower::offset)
+            .Field("tint", &Tower::tint)
+            .Field("side", &Tower::side)
+            .Field("gun", &Tower::gun)
+            .Field("guns", &Tower::guns)
+            .Field("muzzle", &Tower::muzzle)
+            .Field("bullet", &Tower::bullet)
+            .Field("costs", &Tower::costs)
+            .Field("onHit", &Tower::onHit)
+            .Field("onMove", &Tower::onMove)
+            .NameIsSaveKey();
+        d.Operation("Move", &Tower::Move);
+    }
+    float speed = 0;
+    std::string label;
+    bool armed = false;
+    glm::vec3 offset{0};
+    glm::vec4 tint{1};
+    Side side = Side::Enemy;
+    Ref<Gun> gun;
+    std::vector<Ref<Gun>> guns;
+    Ref<Transform> muzzle;
+    Ref<GameObject> bullet;
+    std::vector<Cost> costs;
+    Event onHit;
+    EventOf<glm::vec2> onMove;
+    glm::vec2 moved{0};
+    void Move(glm::vec2 value) { moved = value; }
+};
+
+struct LoaderFixture : ::testing::Test {
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("stackfort-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ComponentRegistry registry;
+    Scene scene;
+
+    LoaderFixture() {
+        std::filesystem::create_directories(directory / "templates");
+        registry.Add<Gun>().Add<Tower>();
+    }
+    ~LoaderFixture() override { std::filesystem::remove_all(directory); }
+
+    void WriteTemplate(const std::string& name, const std::string& text) {
+        std::ofstream(directory / "templates" / (name + ".json")) << text;
+    }
+    bool Load(const std::string& text, std::vector<std::string>* errors = nullptr) {
+        SceneLoader loader(registry, directory / "templates");
+        const bool ok = loader.LoadText(scene, text, "test.json");
+        if (errors) *errors = loader.errors();
+        return ok;
+    }
+};
+
+const char* kGoodScene = R"({
+  "layers": ["Default", "Units"],
+  "objects": [
+    {"name": "Base", "layer": "Units", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Tower", "speed": 2.5, "label": "Level {0}", "armed": true,
+                     "offset": [0, 1, 0], "tint": "#ff8000", "side": "Player",
+                     "gun": "Base/Turret", "guns": ["Base/Turret", "Spare"],
+                     "muzzle": "Base/Turret/Muzzle", "bullet": {"template": "Bullet"},
+                     "costs": [{"coins": 10}, {"coins": 20}],
+                     "onHit": [{"target": "Base/Turret", "component": "Gun", "operation": "Fire"},
+                               {"target": "Base/Turret", "component": "Gun",
+                                "operation": "SetDamage", "arg": 7},
+                               {"target": "Spare", "operation": "SetActive", "arg": false}],
+                     "onMove": [{"target": "Base", "component": "Tower", "operation": "Move"}]}],
+     "children": [{"name": "Turret", "components": [{"type": "Gun", "damage": 3}],
+                   "children": [{"name": "Muzzle", "position": [0, 0, 1]}]}]},
+    {"name": "Spare", "active": true, "components": [{"type": "Gun", "owner": "Base"}]}
+  ]})";
+
+TEST_F(LoaderFixture, ReadsEveryKindOfFieldAndResolvesReferences) {
+    WriteTemplate("Bullet", R"({"name": "Bullet", "components": [{"type": "Gun", "damage": 4}]})");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Load(kGoodScene, &errors)) << (errors.empty() ? "" : errors.front());
+
+    GameObject* base = scene.Find("Base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->layer(), 1);
+    EXPECT_NEAR(base->transform().forward().x, 1.0f, 1e-5f);
+    Tower* tower = base->GetComponent<Tower>();
+    ASSERT_NE(tower, nullptr);
+    EXPECT_FLOAT_EQ(tower->speed, 2.5f);
+    EXPECT_EQ(tower->label, "Level {0}");
+    EXPECT_TRUE(tower->armed);
+    EXPECT_EQ(tower->side, Side::Player);
+    EXPECT_NEAR(tower->tint.g, 128.0f / 255.0f, 1e-6f);
+    Gun* turretGun = scene.Find("Base/Turret")->GetComponent<Gun>();
+    EXPECT_EQ(tower->gun.get(), turretGun);
+    ASSERT_EQ(tower->guns.size(), 2u);
+    EXPECT_EQ(tower->guns[1].get(), scene.Find("Spare")->GetComponent<Gun>());
+    EXPECT_EQ(tower->muzzle.get(), &scene.Find("Base/Turret/Muzzle")->transform());
+    ASSERT_TRUE(tower->bullet);
+    EXPECT_FALSE(tower->bullet->inScene()) << "templates wait outside the scene";
+    EXPECT_EQ(tower->costs[1].coins, 20);
+    EXPECT_EQ(scene.Find("Spare")->GetComponent<Gun>()->owner.get(), base);
+
+    scene.Activate();
+    tower->onHit.Invoke();
+    EXPECT_EQ(turretGun->shots, 1);
+    EXPECT_EQ(turretGun->damage, 7);
+    EXPECT_FALSE(scene.Find("Spare")->activeSelf());
+    tower->onMove.Invoke({0.5f, -1.0f});
+    EXPECT_EQ(tower->moved, glm::vec2(0.5f, -1.0f)) << "unfixed bindings take the event's value";
+}
+
+TEST_F(LoaderFixture, InstantiatedTemplateKeepsItsNameAndPointsInsideTheCopy) {
+    WriteTemplate("Unit", R"({"name": "Unit",
+        "components": [{"type": "Tower", "gun": "Unit/Arm", "bullet": "Unit/Arm"}],
+        "children": [{"name": "Arm", "components": [{"type": "Gun", "owner": "Unit"}]}]})");
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "Spawner", "components": [
+        {"type": "Tower", "bullet": {"template": "Unit"}}]}]})"));
+    scene.Activate();
+    const GameObject& unit = *scene.Find("Spawner")->GetComponent<Tower>()->bullet;
+    GameObject& copy = scene.Instantiate(unit, {5, 0, 0}, math::Identity());
+    EXPECT_EQ(copy.name(), "Unit");
+    EXPECT_TRUE(copy.inScene());
+    EXPECT_TRUE(copy.activeInHierarchy());
+    Tower* tower = copy.GetComponent<Tower>();
+    GameObject* arm = &copy.transform().GetChild(0).gameObject();
+    EXPECT_EQ(tower->gun.get(), arm->GetComponent<Gun>()) << "remapped to the copy's arm";
+    EXPECT_EQ(arm->GetComponent<Gun>()->owner.get(), &copy);
+    EXPECT_EQ(copy.transform().position(), glm::vec3(5, 0, 0));
+    EXPECT_NE(tower->gun.get(), unit.transform().GetChild(0).gameObject().GetComponent<Gun>());
+}
+
+TEST_F(LoaderFixture, TwoObjectsMaySaveUnderOneNameOnlyWhenTheySayTheyShare) {
+    EXPECT_FALSE(Load(R"({"objects": [{"name": "Site", "components": [{"type": "Tower"}]},
+                                      {"name": "Site", "components": [{"type": "Tower"}]}]})"));
+    Scene other;
+    SceneLoader loader(registry, directory / "templates");
+    EXPECT_TRUE(loader.LoadText(other, R"({"objects": [
+        {"name": "Site", "components": [{"type": "Tower"}]},
+        {"name": "Site", "sharesSaveKeys": true, "components": [{"type": "Tower"}]}]})",
+                                "test.json"));
+}
+
+struct BrokenCase {
+    const char* what;
+    const char* text;
+    const char* expected;  // a piece of the one error the file must produce
+};
+
+class BrokenFiles : public LoaderFixture, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenFiles, AreRejectedWithTheirPlace) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Load(GetParam().text, &errors));
+    ASSERT_FALSE(errors.empty());
+    bool found = false;
+    for (const auto& error : errors)
+        found |= error.find(GetParam().expected) != std::string::npos;
+    EXPECT_TRUE(found) << "first error: " << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenFiles,
+    ::testing::Values(
+        BrokenCase{"not json", "{\n\"objects\": [\n,]}", "test.json:3: not valid JSON"},
+        BrokenCase{"top not object", "[1]", "must be an object"},
+        BrokenCase{"unknown section", R"({"weather": 1})", "unknown section \"weather\""},
+        BrokenCase{"object without name", R"({"objects": [{"active": true}]})",
+                   "needs a non-empty \"name\""},
+        BrokenCase{"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})",
+                   "A: unknown object key \"colour\""},
+        BrokenCase{"unknown component",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                   "A: unknown component type \"Nope\""},
+        BrokenCase{"unknown field",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun", "dmg": 1}]}]})",
+                   "A: Gun.dmg: unknown field of Gun"},
+        BrokenCase{
+            "wrong type",
+            R"({"objects": [{"name": "A", "components": [{"type": "Gun", "damage": "x"}]}]})",
+            "A: Gun.damage: expected an integer"},
+        BrokenCase{
+            "float for int",
+            R"({"objects": [{"name": "A", "components": [{"type": "Gun", "damage": 1.5}]}]})",
+            "expected an integer"},
+        BrokenCase{
+            "bad enum",
+            R"({"objects": [{"name": "A", "components": [{"type": "Tower", "side": "Blue"}]}]})",
+            "Tower.side: unknown enum value \"Blue\""},
+        BrokenCase{"bad list element",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower",
+                       "costs": [{"coins": 1}, {"coins": false}]}]}]})",
+                   "Tower.costs[1].coins: expected an integer"},
+        BrokenCase{"dangling reference",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun", "owner": "B"}]}]})",
+                   "A: Gun.owner: no object \"B\" in this file"},
+        BrokenCase{"reference to object without the component",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower", "gun": "A"}]}]})",
+                   "\"A\" has no component Gun"},
+        BrokenCase{"missing template",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower",
+                       "bullet": {"template": "Ghost"}}]}]})",
+                   "Ghost.json: template cannot be read"},
+        BrokenCase{"template path escape",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower",
+                       "bullet": {"template": "../etc/passwd"}}]}]})",
+                   "must be a plain file name"},
+        BrokenCase{"unknown operation",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Tower", "operation": "Fly"}]}]}]})",
+                   "Tower.onHit[0]: unknown operation \"Fly\" of Tower"},
+        BrokenCase{"operation argument of the wrong type",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun"}, {"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Gun", "operation": "SetDamage",
+                                  "arg": "x"}]}]}]})",
+                   "\"SetDamage\" takes an integer"},
+        BrokenCase{"operation missing its argument",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun"}, {"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Gun", "operation": "SetDamage"}]}]}]})",
+                   "\"SetDamage\" needs an argument"},
+        BrokenCase{"bad layer",
+                   R"({"layers": ["Default"], "objects": [{"name": "A", "layer": "Sky"}]})",
+                   "A.layer: unknown layer \"Sky\""},
+        BrokenCase{"too many layers",
+                   R"({"layers": ["0","1","2","3","4","5","6","7","8","9","10","11","12","13","14",
+                       "15","16","17","18","19","20","21","22","23","24","25","26","27","28","29",
+                       "30","31","32"]})",
+                   "1 to 32 layer names"},
+        BrokenCase{"bad position", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+                   "A.position: expected [x, y, z]"},
+        BrokenCase{"children not a list", R"({"objects": [{"name": "A", "children": {}}]})",
+                   "A.children: expected a list"},
+        BrokenCase{"duplicate save key name",
+                   R"({"objects": [{"name": "S", "components": [{"type": "Tower"}]},
+                                   {"name": "P", "children": [{"name": "S",
+                                     "components": [{"type": "Tower"}]}]}]})",
+                   "\"S\" is used twice"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST_F(LoaderFixture, MissingFileIsAnErrorNotACrash) {
+    SceneLoader loader(registry, directory / "templates");
+    EXPECT_FALSE(loader.LoadFile(scene, directory / "absent.json"));
+    ASSERT_EQ(loader.errors().size(), 1u);
+    EXPECT_NE(loader.errors()[0].find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stackfort
