@@ -1,23 +1,69 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
 
 namespace stackfort {
 
+namespace {
+
+// CLI11's range check lets "nan" through: every comparison with it is false.
+const CLI::Validator kFiniteSeconds(
+    [](const std::string& text) -> std::string {
+        double value = 0.0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0.0 ||
+            value > 1e9) {
+            return "expected a number of seconds from 0 to 1e9, got " + text;
+        }
+        return {};
+    },
+    "SECONDS");
+
+// CLI11 would read "-3" into an unsigned count as a huge number.
+const CLI::Validator kCount(
+    [](const std::string& text) -> std::string {
+        uint64_t value = 0;
+        if (text.starts_with('-') || !CLI::detail::lexical_cast(text, value))
+            return "expected a whole number from 0 up, got " + text;
+        return {};
+    },
+    "N");
+
+// Pairs every --screenshot FILE with its --at S, or says which half is missing.
+bool PairScreenshots(const std::vector<std::string>& files, const std::vector<double>& times,
+                     std::vector<ScreenshotRequest>& out) {
+    if (files.size() > times.size()) {
+        std::fprintf(stderr, "--screenshot %s needs its own --at S (the game time to take it)\n",
+                     files[times.size()].c_str());
+        return false;
+    }
+    if (times.size() > files.size()) {
+        std::fprintf(stderr, "--at %g needs its own --screenshot FILE (where to save it)\n",
+                     times[files.size()]);
+        return false;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        out.push_back({files[i], times[i]});
+    return true;
+}
+
+}  // namespace
+
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode) {
     CommandLine options;
     CLI::App app{"Stackfort: build a base, carry resource, defend it against waves."};
+    app.set_version_flag("--version", "stackfort " STACKFORT_VERSION);
     app.add_flag("--headless", options.headless, "run with no window, as fast as possible");
     app.add_option("--save", options.save,
                    "the save database (default: the user's data directory)");
     app.add_option("--scene", options.scene, "a scene file to play instead of the game scene")
         ->check(CLI::ExistingFile);
     app.add_option("--seconds", options.seconds, "stop after S seconds of game time")
-        ->check(CLI::Range(0.0, 1e9));
-    app.add_option("--frames", options.frames, "stop after N frames");
-    app.add_option("--seed", options.seed, "seed of the game's random numbers");
+        ->check(kFiniteSeconds);
+    app.add_option("--frames", options.frames, "stop after N frames")->check(kCount);
+    app.add_option("--seed", options.seed, "seed of the game's random numbers")->check(kCount);
     app.add_flag("--autoplay", options.autoplay,
                  "a built-in player steers the hero through the joystick, as a person would");
     auto* input = app.add_option("--input", options.input, "replay recorded pointer events")
@@ -27,20 +73,16 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
     std::vector<double> shotTimes;
     app.add_option("--screenshot", shotFiles, "(windowed) save a PNG of the frame at --at S");
     app.add_option("--at", shotTimes, "game time of the matching --screenshot")
-        ->check(CLI::Range(0.0, 1e9));
+        ->check(kFiniteSeconds);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         exitCode = app.exit(error) == 0 ? 0 : 2;
         return std::nullopt;
     }
-    if (shotFiles.size() != shotTimes.size()) {
-        std::fprintf(stderr, "every --screenshot FILE needs its own --at S\n");
+    if (!PairScreenshots(shotFiles, shotTimes, options.screenshots)) {
         exitCode = 2;
         return std::nullopt;
-    }
-    for (size_t i = 0; i < shotFiles.size(); ++i) {
-        options.screenshots.push_back({shotFiles[i], shotTimes[i]});
     }
     return options;
 }

@@ -16,6 +16,7 @@
 #include "platform/scene/PlatformComponents.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/SaveStore.h"
+#include "services/IDFAController.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
@@ -34,6 +35,7 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<TouchDynamicJoystick>();
     registry.Add<MovementPlayer>();
     registry.Add<OffscreenMarker>();
+    registry.Add<IDFAController>();
 }
 
 void RegisterSections(SceneLoader& loader) {
@@ -43,6 +45,7 @@ void RegisterSections(SceneLoader& loader) {
 bool LoadScene(Scene& scene, const std::filesystem::path& file, std::vector<std::string>& errors) {
     ComponentRegistry registry;
     RegisterComponents(registry);
+    CreateWorldSystems(scene);
     SceneLoader loader(registry, file.parent_path() / "templates");
     RegisterSections(loader);
     const bool loaded = loader.LoadFile(scene, file);

@@ -14,8 +14,9 @@ class SceneLoader;
 void RegisterComponents(ComponentRegistry& registry);
 // The scene file sections owned by world services ("physics", "navigation").
 void RegisterSections(SceneLoader& loader);
-// Fills an empty scene from a scene file with every component type and section the game knows;
-// templates come from the file's folder's templates/. False, with every error, when it fails.
+// Fills an empty scene, as the scene host does: the world services in their order, then the
+// scene file with every component type and section the game knows; templates come from the
+// file's folder's templates/. False, with every error, when it fails.
 bool LoadScene(Scene& scene, const std::filesystem::path& file, std::vector<std::string>& errors);
 // One line on how the game stands, for the headless progress and summary lines.
 std::string DescribeProgress(Scene& scene);

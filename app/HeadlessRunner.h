@@ -7,12 +7,16 @@ namespace stackfort {
 
 class SaveStore;
 class Scene;
+class SceneHost;
 struct CommandLine;
 
-// Steps the scene as fast as it can with frames of 1/60 s until the command line's limit or a
-// stop request; `beforeFrame` feeds the frame's input; the save is committed after every frame.
-// Returns the exit status.
-int RunHeadless(Scene& scene, SaveStore& store, const CommandLine& options,
-                const std::atomic<bool>& stopRequested, const std::function<void()>& beforeFrame);
+// Steps the host's scene as fast as it can with frames of 1/60 s until the command line's limit
+// or a stop request, loading scenes between frames as the game asks; `beforeFrame` feeds the
+// frame's input; the save is committed after every frame. Prints a progress line at most once a
+// wall-clock second and a summary at the end. Returns the exit status: 2 when a scene the game
+// asked for does not load.
+int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
+                const std::atomic<bool>& stopRequested,
+                const std::function<void(Scene&)>& beforeFrame);
 
 }  // namespace stackfort

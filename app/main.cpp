@@ -1,5 +1,5 @@
-// Stackfort's entry point: reads the command line, opens the save, loads the scene and runs it
-// headless or in a window.
+// Stackfort's entry point: reads the command line, opens the save, starts the scene host on the
+// loading scene and runs it headless or in a window.
 
 #include <atomic>
 #include <csignal>
@@ -10,11 +10,19 @@
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
-#include "platform/core/Scene.h"
+#include "app/ScenesDirectory.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ServiceRegistry.h"
+#include "platform/scene/SceneHost.h"
 #include "platform/store/SaveStore.h"
 #include "render/WindowFrontend.h"
 
 namespace {
+
+using namespace stackfort;
+
+// Without a display, ./run.sh shows the game playing itself for this long, then stops.
+constexpr double kDemonstrationSeconds = 120.0;
 
 std::atomic<bool> gStopRequested = false;
 
@@ -22,47 +30,62 @@ void RequestStop(int) {
     gStopRequested = true;
 }
 
-std::filesystem::path DefaultScene() {
-    return std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json";
+// The loading scene takes no input: the player and recordings begin with the game.
+bool TakesInput(const Scene& scene) {
+    return scene.context().buildIndex != 0;
 }
 
-stackfort::WindowOptions WindowOptionsFor(const stackfort::CommandLine& options,
-                                          stackfort::SaveStore& store,
-                                          const std::function<void()>& beforeFrame) {
-    stackfort::WindowOptions window;
+WindowOptions WindowOptionsFor(const CommandLine& options, SaveStore& store,
+                               const std::function<void(Scene&)>& beforeFrame) {
+    WindowOptions window;
     for (const auto& shot : options.screenshots) {
         window.screenshots.push_back({shot.file, shot.atSeconds});
     }
     window.seconds = options.seconds;
     window.frames = options.frames;
     window.stopRequested = &gStopRequested;
-    window.beforeStep = [beforeFrame](stackfort::Scene&) { beforeFrame(); };
-    window.onEndOfFrame = [&store](stackfort::Scene&) { store.CommitFrame(); };
+    window.beforeStep = beforeFrame;
+    window.onEndOfFrame = [&store](Scene&) { store.CommitFrame(); };
     return window;
+}
+
+// No window can open: a headless run, bounded unless the command line bounds it.
+void ChooseHeadlessDemonstration(CommandLine& options) {
+    if (options.seconds || options.frames) {
+        std::printf("No display found: running headless.\n");
+        return;
+    }
+    std::printf(
+        "No display found: the built-in player plays %.0f s of the game headless, then it "
+        "stops (--headless runs without a limit).\n",
+        kDemonstrationSeconds);
+    options.seconds = kDemonstrationSeconds;
+    options.autoplay = true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace stackfort;
     int exitCode = 0;
-    const auto options = ParseCommandLine(argc, argv, exitCode);
+    auto options = ParseCommandLine(argc, argv, exitCode);
     if (!options) return exitCode;
+
+    const std::filesystem::path scenes = FindScenesDirectory();
+    if (scenes.empty()) {
+        std::fprintf(stderr,
+                     "stackfort: the scene files are missing (looked in share/stackfort/scenes "
+                     "beside the program, in scenes/ next to it and in the source tree)\n");
+        return 2;
+    }
+    const bool windowed = !options->headless && DisplayAvailable();
+    if (!options->headless && !windowed) ChooseHeadlessDemonstration(*options);
+    if (!windowed && !options->screenshots.empty()) {
+        std::fprintf(stderr, "--screenshot needs a window; none were taken.\n");
+    }
 
     auto opened = SaveStore::Open(options->save.value_or(SaveStore::DefaultPath()));
     if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
     if (!opened.store) return 2;
-
-    const std::filesystem::path sceneFile = options->scene.value_or(DefaultScene());
-    Scene scene(SceneContext{opened.store.get(), options->seed, 1});
-    std::vector<std::string> errors;
-    if (!LoadScene(scene, sceneFile, errors)) {
-        for (const auto& error : errors)
-            std::fprintf(stderr, "%s\n", error.c_str());
-        std::fprintf(stderr, "%s: %zu error(s); nothing was saved.\n", sceneFile.c_str(),
-                     errors.size());
-        return 2;
-    }
 
     std::string inputError;
     std::unique_ptr<PointerRecorder> recorder;
@@ -72,7 +95,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", inputError.c_str());
             return 2;
         }
-        recorder->Attach(scene);
     }
     std::optional<PointerReplay> replay;
     if (options->input) {
@@ -82,25 +104,35 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    ComponentRegistry registry;
+    RegisterComponents(registry);
+    ServiceRegistry services;
+    SceneHost host(
+        SceneHostSetup{&registry,
+                       RegisterSections,
+                       {scenes / "loading.json", options->scene.value_or(scenes / "game.json")},
+                       opened.store.get(),
+                       &services,
+                       options->seed});
     std::optional<AutoPlayer> autoPlayer;
-    if (options->autoplay) autoPlayer.emplace(scene);
-    auto beforeFrame = [&] {
-        if (replay) replay->QueueFrame(scene);
+    host.OnSceneLoaded([&](Scene& scene) {
+        autoPlayer.reset();
+        if (!TakesInput(scene)) return;
+        if (recorder) recorder->Attach(scene);
+        if (options->autoplay) autoPlayer.emplace(scene);
+    });
+    if (!host.Load(0)) return 2;
+    auto beforeFrame = [&](Scene& scene) {
+        if (replay && TakesInput(scene)) replay->QueueFrame(scene);
         if (autoPlayer) autoPlayer->QueueFrame();
     };
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    int status = 0;
-    if (!options->headless && DisplayAvailable()) {
-        status = RunWindowed(scene, WindowOptionsFor(*options, *opened.store, beforeFrame));
-    } else {
-        if (!options->headless) std::printf("No display found: running headless.\n");
-        if (!options->screenshots.empty()) {
-            std::fprintf(stderr, "--screenshot needs a window; none were taken.\n");
-        }
-        status = RunHeadless(scene, *opened.store, *options, gStopRequested, beforeFrame);
-    }
+    const int status =
+        windowed ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, beforeFrame))
+                 : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
     opened.store->CommitFrame();
     return status;
 }

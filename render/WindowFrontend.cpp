@@ -17,6 +17,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Scene.h"
 #include "platform/input/InputState.h"
+#include "platform/scene/SceneHost.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "render/AudioOutput.h"
@@ -96,6 +97,8 @@ struct WindowFrontend::State {
     std::vector<SDL_GameController*> controllers;
 
     Clock::time_point lastFrame{};
+    double gameTime = 0.0;  // scaled, over every scene played so far
+    uint64_t frames = 0;
     double lastUiMs = 0.0;
     bool quit = false;
     bool minimised = false;
@@ -339,8 +342,10 @@ bool WindowFrontend::RunFrame(Scene& scene) {
     SDL_GL_SwapWindow(s.window);
     s.Pace(scene, frameStart);
 
-    if (s.options.seconds && scene.time().time >= *s.options.seconds) return false;
-    if (s.options.frames && scene.time().frameCount >= *s.options.frames) return false;
+    s.gameTime += scene.time().deltaTime;
+    ++s.frames;
+    if (s.options.seconds && s.gameTime + 1e-9 >= *s.options.seconds) return false;
+    if (s.options.frames && s.frames >= *s.options.frames) return false;
     return true;
 }
 
@@ -366,10 +371,11 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
 }
 
 void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height) {
-    for (const auto& file : screenshots.Due(scene.time().time)) {
+    for (const auto& file : screenshots.Due(gameTime + scene.time().deltaTime)) {
         std::string error;
         if (WritePngFile(file, CaptureFramebuffer(width, height), error)) {
-            std::printf("Screenshot %s at %.2f s\n", file.string().c_str(), scene.time().time);
+            std::printf("Screenshot %s at %.2f s\n", file.string().c_str(),
+                        gameTime + scene.time().deltaTime);
             std::fflush(stdout);
         } else {
             std::fprintf(stderr, "stackfort: %s\n", error.c_str());
@@ -386,14 +392,15 @@ void WindowFrontend::State::Pace(const Scene& scene, Clock::time_point frameStar
     std::this_thread::sleep_until(frameEnd);
 }
 
-int RunWindowed(Scene& scene, const WindowOptions& options) {
+int RunWindowed(SceneHost& host, const WindowOptions& options) {
     std::string error;
     auto window = WindowFrontend::Open(options, error);
     if (!window) {
         std::fprintf(stderr, "stackfort: %s\n", error.c_str());
         return 1;
     }
-    while (window->RunFrame(scene)) {
+    while (window->RunFrame(*host.activeScene())) {
+        if (!host.ApplyPendingLoad()) return 2;
     }
     return window->status();
 }

@@ -13,6 +13,7 @@
 namespace stackfort {
 
 class Scene;
+class SceneHost;
 
 struct WindowOptions {
     std::string title = "Stackfort";
@@ -21,8 +22,8 @@ struct WindowOptions {
     bool fullscreen = false;  // F11 toggles it while playing
     int multisample = 4;      // antialiasing samples; 0 turns it off
     std::vector<ScheduledScreenshot> screenshots;
-    std::optional<double> seconds;                     // stop after this much game time
-    std::optional<uint64_t> frames;                    // stop after this many frames
+    std::optional<double> seconds;   // stop after this much game time, counted over all scenes
+    std::optional<uint64_t> frames;  // stop after this many frames, counted over all scenes
     const std::atomic<bool>* stopRequested = nullptr;  // e.g. set by a signal handler
     // Before each step, after the devices' input is queued (replayed input goes in here).
     std::function<void(Scene&)> beforeStep;
@@ -59,8 +60,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Opens a window and plays `scene` until it closes or a limit is reached. The exit status:
-// 0, or 1 when the window cannot be opened or a screenshot cannot be written.
-int RunWindowed(Scene& scene, const WindowOptions& options);
+// Opens a window and plays the host's scenes, loading them between frames as the game asks,
+// until it closes or a limit is reached. The exit status: 0; 1 when the window cannot be opened
+// or a screenshot cannot be written; 2 when a scene the game asked for does not load.
+int RunWindowed(SceneHost& host, const WindowOptions& options);
 
 }  // namespace stackfort

@@ -101,6 +101,25 @@ void RoutineScheduler::StopAll(Component& owner) {
     }
 }
 
+void RoutineScheduler::MoveOwned(Component& owner, RoutineScheduler& to) {
+    const double timeShift = to.clock_.time - clock_.time;
+    const double unscaledShift = to.clock_.unscaledTime - clock_.unscaledTime;
+    for (RoutineState* state : owner.routines_) {
+        auto found = std::find_if(routines_.begin(), routines_.end(),
+                                  [&](const auto& kept) { return kept.get() == state; });
+        if (found == routines_.end()) continue;
+        std::shared_ptr<RoutineState> moved = std::move(*found);
+        routines_.erase(found);
+        if (moved->wait == WaitKind::Seconds) moved->wakeTime += timeShift;
+        if (moved->wait == WaitKind::RealSeconds) moved->wakeTime += unscaledShift;
+        // Whatever the wait, it resumes no earlier than the new scene's next frame.
+        moved->suspendFrame = to.clock_.frameCount;
+        moved->endOfFramePhase = to.endOfFramePhase_ + 1;
+        moved->scheduler = &to;
+        to.routines_.push_back(std::move(moved));
+    }
+}
+
 void RoutineScheduler::MarkStopped(RoutineState& state) {
     if (state.owner) {
         auto& owned = state.owner->routines_;

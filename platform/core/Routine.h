@@ -141,6 +141,8 @@ public:
     RoutineHandle Start(Component& owner, Routine routine);
     void Stop(RoutineHandle& handle);
     void StopAll(Component& owner);
+    // Hands `owner`'s routines to `to` (a scene move), each keeping what it still has to wait.
+    void MoveOwned(Component& owner, RoutineScheduler& to);
 
     // After the frame's updates: time, frame and condition waits.
     void ResumeFramePhase();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace stackfort {
 
@@ -242,6 +243,70 @@ void Scene::Step(float deltaTime) {
     for (auto& system : systems_)
         system->OnEndOfFrame();
     DestroyQueued();
+}
+
+namespace {
+
+void CollectTree(GameObject& object, std::vector<GameObject*>& tree) {
+    tree.push_back(&object);
+    for (Transform* child : object.transform().children())
+        CollectTree(child->gameObject(), tree);
+}
+
+}  // namespace
+
+void Scene::MoveObjectTo(GameObject& object, Scene& destination) {
+    if (&destination == this || object.transform().parent() || object.destroying_ ||
+        !object.inScene_) {
+        return;
+    }
+    std::vector<GameObject*> tree;
+    CollectTree(object, tree);
+    for (GameObject* moving : tree) {
+        for (auto& component : moving->components_) {
+            DisableComponent(*component);
+            routines_.MoveOwned(*component, destination.routines_);
+            if (component->started_) {
+                for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_})
+                    std::erase(*list, component.get());
+                destination.fixedUpdates_.push_back(component.get());
+                destination.updates_.push_back(component.get());
+                destination.lateUpdates_.push_back(component.get());
+            }
+            component->startQueued_ = false;
+        }
+    }
+    MoveDelayedCalls(tree, destination);
+    // Survivors come first in their new scene: they were there before anything it loads.
+    std::vector<std::unique_ptr<GameObject>> moved;
+    for (GameObject* moving : tree) {
+        auto owned = std::find_if(objects_.begin(), objects_.end(),
+                                  [&](const auto& kept) { return kept.get() == moving; });
+        moved.push_back(std::move(*owned));
+        objects_.erase(owned);
+        moving->scene_ = &destination;
+        moving->activeInHierarchy_ = false;
+    }
+    destination.objects_.insert(destination.objects_.begin(),
+                                std::make_move_iterator(moved.begin()),
+                                std::make_move_iterator(moved.end()));
+    // Enabled now if the destination already runs, else when it activates.
+    object.RefreshActiveInHierarchy();
+}
+
+void Scene::MoveDelayedCalls(const std::vector<GameObject*>& tree, Scene& destination) {
+    std::unordered_set<const Object*> owners(tree.begin(), tree.end());
+    for (GameObject* moving : tree) {
+        for (auto& component : moving->components_)
+            owners.insert(component.get());
+    }
+    for (auto& call : delayedCalls_) {
+        if (call.cancelled || !owners.contains(call.owner.get())) continue;
+        destination.delayedCalls_.push_back(
+            DelayedCall{call.owner, destination.clock_.time + (call.time - clock_.time),
+                        destination.clock_.frameCount, call.tag, std::move(call.action)});
+        call.cancelled = true;
+    }
 }
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& action) {

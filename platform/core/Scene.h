@@ -23,17 +23,22 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/SceneSystem.h"
+#include "platform/core/ServiceRegistry.h"
 
 namespace stackfort {
 
 class SaveStore;
 
-// What the program hands a scene: services and the run's seed.
+// What the program hands a scene: the save, the services, its host and the run's seed. A scene
+// with no host (a test's) is the whole application: its persistent state is its own.
 struct SceneContext {
     SaveStore* store = nullptr;
     uint64_t seed = 0;
     int buildIndex = -1;
+    const ServiceRegistry* services = nullptr;
+    SceneManager* host = nullptr;
 };
 
 class Scene {
@@ -48,6 +53,16 @@ public:
     Random& random() { return random_; }
     SaveStore* store() const { return context_.store; }
     const SceneContext& context() const { return context_; }
+    // The service behind `Interface`, or nullptr when none was provided.
+    template <class Interface>
+    Interface* FindService() const {
+        return context_.services ? context_.services->Find<Interface>() : nullptr;
+    }
+    // State that lives as long as the host (the game's static service state).
+    template <class T>
+    T& Persistent() {
+        return (context_.host ? context_.host->persistentState() : ownPersistentState_).Get<T>();
+    }
     RoutineScheduler& routines() { return routines_; }
 
     // Named layers (at most 32); an object's layer is an index into this list.
@@ -80,6 +95,10 @@ public:
     bool isActivated() const { return activated_; }
 
     void Step(float deltaTime);
+    // Moves a top-level object's tree, live, into `destination` (between frames): its components
+    // are disabled here and enabled there, so world services register them anew; started ones
+    // keep updating, and their routines and delayed calls keep the time they still had to wait.
+    void MoveObjectTo(GameObject& object, Scene& destination);
     void SendApplicationFocus(bool hasFocus);
     void SendApplicationPause(bool paused);
 
@@ -170,7 +189,10 @@ private:
     void DestroyComponentNow(Component& component);
     void ForEachActiveComponent(const std::function<void(Component&)>& action);
 
+    void MoveDelayedCalls(const std::vector<GameObject*>& tree, Scene& destination);
+
     SceneContext context_;
+    PersistentState ownPersistentState_;
     FrameClock clock_;
     Random random_;
     RoutineScheduler routines_;

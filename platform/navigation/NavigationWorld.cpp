@@ -57,7 +57,9 @@ void NavigationWorld::Configure(Scene& scene, const Json& section,
 bool NavigationWorld::Bake() {
     bakeAttempted_ = true;
     std::string error;
-    NavMeshPtr mesh = NavMeshBuilder(settings_).Build(CollectGeometry(scene_), error);
+    const NavMeshGeometry geometry = CollectGeometry(scene_);
+    hasGround_ = geometry.hasGround();
+    NavMeshPtr mesh = NavMeshBuilder(settings_).Build(geometry, error);
     crowd_->ReleaseMesh();
     if (mesh && !crowd_->UseMesh(std::move(mesh))) error = "could not set up the crowd";
     bakeError_ = error;
@@ -71,7 +73,9 @@ bool NavigationWorld::isBaked() const {
 
 void NavigationWorld::OnFrameStart() {
     if (bakeAttempted_) return;
-    if (!Bake()) std::fprintf(stderr, "navigation: %s\n", bakeError_.c_str());
+    // A scene with no ground and no agents (a menu, the loading scene) needs no mesh.
+    if (!Bake() && (hasGround_ || agentCount() > 0))
+        std::fprintf(stderr, "navigation: %s\n", bakeError_.c_str());
 }
 
 void NavigationWorld::OnUpdate(float deltaTime) {

@@ -78,6 +78,7 @@ private:
     Scene& scene_;
     NavigationSettings settings_;
     std::string bakeError_;
+    bool hasGround_ = false;
     bool bakeAttempted_ = false;
     std::unique_ptr<NavCrowd> crowd_;  // holds the agents before there is a mesh too
 };

@@ -3,7 +3,9 @@
 #include "platform/animation/Animator.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/input/InputState.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/navigation/NavMeshSurface.h"
@@ -20,12 +22,14 @@
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiSlider.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/BurstEffect.h"
 #include "platform/view/Camera.h"
 #include "platform/view/CameraRig.h"
 #include "platform/view/Light.h"
 #include "platform/view/MeshRenderer.h"
+#include "platform/view/VisualRegistry.h"
 
 namespace stackfort {
 
@@ -43,6 +47,15 @@ void RegisterPlatformSections(SceneLoader& loader) {
         PhysicsWorld::Configure(scene, section, error);
     });
     loader.AddSection("navigation", &NavigationWorld::Configure);
+}
+
+void CreateWorldSystems(Scene& scene) {
+    scene.System<InputState>();
+    scene.System<PhysicsWorld>();
+    scene.System<NavigationWorld>();
+    scene.System<UiSystem>();
+    scene.System<AudioSystem>();
+    scene.System<VisualRegistry>();
 }
 
 }  // namespace stackfort

@@ -27,8 +27,31 @@ for expected in NumberWave=1:integer AllAttempts=1:integer NoInter=1:integer \
     [ "$(game_key "$name")" = "${expected#*=}" ] || fail "$name is '$(game_key "$name")', expected ${expected#*=}"
 done
 
-"$game" --headless --frames nope >/dev/null 2>&1
-[ $? -eq 2 ] || fail "bad arguments must exit 2"
+for bad in "--frames nope" "--frames -3" "--seed -1" "--seconds nan" "--seconds inf" "--at 2"; do
+    "$game" --headless $bad >"$work/bad" 2>&1
+    [ $? -eq 2 ] || fail "'$bad' must exit 2"
+    [ -s "$work/bad" ] || fail "'$bad' must say what is wrong"
+done
+"$game" --version >"$work/version" 2>&1 || fail "--version exited $?"
+grep -Eq '^stackfort [0-9]+\.[0-9]+\.[0-9]+$' "$work/version" || fail "--version printed: $(cat "$work/version")"
+
+# An installed program finds the scenes of its prefix first: here a prefix whose game scene is
+# the demo.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/stackfort/scenes"
+cp "$game" "$work/prefix/bin/"
+cp "$scenes/loading.json" "$work/prefix/share/stackfort/scenes/"
+cp "$scenes/demo.json" "$work/prefix/share/stackfort/scenes/game.json"
+"$work/prefix/bin/$(basename "$game")" --headless --save "$work/installed.db" --seconds 3 \
+    >"$work/installed" 2>&1 || fail "the installed program exited $?: $(tail -3 "$work/installed")"
+[ -n "$(sqlite3 "$work/installed.db" "SELECT value FROM prefs WHERE key = 'DemoTicks'")" ] \
+    || fail "the installed program did not play its prefix's scenes"
+
+# With no display and no limit, the program shows a bounded demonstration and ends by itself.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 120 "$game" --save "$work/demo.db" \
+    >"$work/demo" 2>&1 || fail "the run with no display exited $?: $(tail -3 "$work/demo")"
+grep -q "No display found" "$work/demo" || fail "the run with no display did not say so"
+grep -q "Stopped after 7200 frames" "$work/demo" || fail "no demonstration summary: $(tail -3 "$work/demo")"
+[ "$(grep -c '^\[' "$work/demo")" -le 130 ] || fail "more progress lines than wall-clock seconds"
 
 echo '{"objects": [{"name": "A", "components": [{"type": "Nope"}]}]}' >"$work/broken.json"
 "$game" --headless --scene "$work/broken.json" --save "$work/save.db" --seconds 1 >"$work/err" 2>&1

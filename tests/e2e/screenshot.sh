@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in a window on a virtual display: the screenshot of the frame at 1 s of game
-# time shows the lit scene and the user interface's label where the scene puts it.
+# time (0.25 s after the loading scene) shows the lit scene and the user interface's label where
+# the scene puts it; one at 0.4 s shows the loading scene.
 set -u
 game=$1
 checker=$2
@@ -33,6 +34,21 @@ if [ -s "$work/shot.png" ]; then
         --dominant r 60 170 330 370 630 4000 \
         --dominant b 60 0 350 220 750 1500 \
         || fail "the screenshot does not show the scene and its label"
+fi
+
+# Every run opens on the loading scene: at 0.4 s of 0.75 its bar (orange) is about half full
+# over the dark backdrop, and no black window came first.
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$game" --scene "$scene" --save "$work/save.db" --screenshot "$work/loading.png" --at 0.4 \
+    --seconds 0.5 >"$work/loading" 2>&1 || fail "the loading run exited $?: $(cat "$work/loading")"
+if [ -s "$work/loading.png" ]; then
+    "$checker" "$work/loading.png" --size 540x960 \
+        --colour 1d2b3a 12 0 0 540 200 50000 \
+        --colour f29a2e 40 95 548 300 572 2000 \
+        --outside f29a2e 40 90 540 310 580 20 \
+        || fail "the first frames do not show the loading scene with its bar under way"
+else
+    fail "no loading screenshot written: $(cat "$work/loading")"
 fi
 
 echo "screenshot e2e: $failures failure(s)"
