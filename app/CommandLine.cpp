@@ -31,6 +31,13 @@ const CLI::Validator kCount(
     },
     "N");
 
+// SQLite would take an empty name for a temporary database and throw the progress away.
+const CLI::Validator kNonEmptyPath(
+    [](const std::string& text) -> std::string {
+        return text.empty() ? "expected the path of a save file, got an empty one" : "";
+    },
+    "FILE");
+
 // Pairs every --screenshot FILE with its --at S, or says which half is missing.
 bool PairScreenshots(const std::vector<std::string>& files, const std::vector<double>& times,
                      std::vector<ScreenshotRequest>& out) {
@@ -56,8 +63,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
     CLI::App app{"Stackfort: build a base, carry resource, defend it against waves."};
     app.set_version_flag("--version", "stackfort " STACKFORT_VERSION);
     app.add_flag("--headless", options.headless, "run with no window, as fast as possible");
-    app.add_option("--save", options.save,
-                   "the save database (default: the user's data directory)");
+    app.add_option("--save", options.save, "the save database (default: the user's data directory)")
+        ->check(kNonEmptyPath);
     app.add_option("--scene", options.scene, "a scene file to play instead of the game scene")
         ->check(CLI::ExistingFile);
     app.add_option("--seconds", options.seconds, "stop after S seconds of game time")

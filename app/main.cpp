@@ -66,6 +66,9 @@ void ChooseHeadlessDemonstration(CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a stop asked for while starting up still ends the program cleanly.
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
     int exitCode = 0;
     auto options = ParseCommandLine(argc, argv, exitCode);
     if (!options) return exitCode;
@@ -128,8 +131,6 @@ int main(int argc, char** argv) {
         if (autoPlayer) autoPlayer->QueueFrame();
     };
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
     const int status =
         windowed ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, beforeFrame))
                  : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);

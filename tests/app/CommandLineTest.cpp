@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--screenshot", "a.png"}, 2},
                       Refused{{"--screenshot", "a.png", "--at", "1", "--at", "2"}, 2},
                       Refused{{"--at", "nan", "--screenshot", "a.png"}, 2},
-                      Refused{{"--unknown"}, 2}, Refused{{"--version"}, 0},
-                      Refused{{"--help"}, 0}));
+                      Refused{{"--unknown"}, 2}, Refused{{"--save", ""}, 2},
+                      Refused{{"--version"}, 0}, Refused{{"--help"}, 0}));
 
 TEST(CommandLine, ReadsCountsSecondsAndScreenshotPairs) {
     const Parsed parsed =

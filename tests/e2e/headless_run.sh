@@ -69,5 +69,16 @@ kill -TERM $holder
 wait $holder || fail "SIGTERM must stop the game cleanly (exit $?)"
 [ "$(key DemoTicks)" -gt 3 ] || fail "the stopped game did not keep its progress"
 
+# A stop asked for while the game is still starting ends it cleanly too.
+for delay in 0.1 0.2 0.3; do
+    "$game" --headless --save "$work/early.db" >/dev/null 2>&1 &
+    early=$!
+    sleep $delay
+    kill -TERM $early
+    wait $early || fail "SIGTERM $delay s after the start must exit cleanly (exit $?)"
+done
+"$game" --headless --save '' --seconds 1 >"$work/nosave" 2>&1
+[ $? -eq 2 ] || fail "an empty --save must exit 2"
+
 echo "headless e2e: $failures failure(s)"
 [ $failures -eq 0 ]
