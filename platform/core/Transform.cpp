@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -166,10 +167,16 @@ void Transform::SetAsLastSibling() {
 }
 
 void Transform::MarkWorldDirty() {
-    if (worldDirty_) return;  // descendants are already dirty: they were marked with us
-    worldDirty_ = true;
-    for (Transform* child : children_)
-        child->MarkWorldDirty();
+    // A stack, not recursion: a hierarchy may be deeper than the call stack.
+    std::vector<Transform*> pending{this};
+    while (!pending.empty()) {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        // Descendants of a dirty transform are already dirty: they were marked with it.
+        if (transform->worldDirty_) continue;
+        transform->worldDirty_ = true;
+        pending.insert(pending.end(), transform->children_.begin(), transform->children_.end());
+    }
 }
 
 void Transform::DetachFromParent() {
@@ -181,11 +188,20 @@ void Transform::DetachFromParent() {
 
 void Transform::UpdateWorld() const {
     if (!worldDirty_) return;
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    // From the highest dirty ancestor down, without recursion.
+    std::vector<const Transform*> chain;
+    for (const Transform* t = this; t && t->worldDirty_; t = t->parent_)
+        chain.push_back(t);
+    for (auto t = chain.rbegin(); t != chain.rend(); ++t)
+        (*t)->ComposeWorld();
+}
+
+void Transform::ComposeWorld() const {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                            glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
     if (parent_) {
-        world_ = parent_->localToWorldMatrix() * local;
-        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        world_ = parent_->world_ * local;
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     } else {
         world_ = local;
         worldRotation_ = localRotation_;

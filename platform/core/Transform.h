@@ -74,6 +74,7 @@ private:
     void MarkWorldDirty();
     void DetachFromParent();
     void UpdateWorld() const;
+    void ComposeWorld() const;  // from a clean parent
 
     GameObject* owner_;
     Transform* parent_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,6 +33,9 @@ int LineOf(const std::string& text, size_t byte) {
     }
     return line;
 }
+
+// Levels of JSON: an object nested in a parent's "children" takes two.
+constexpr int kMaxNesting = 128;
 
 const std::set<std::string> kObjectKeys = {"name",       "active",   "layer",
                                            "position",   "rotation", "scale",
@@ -243,14 +247,31 @@ void SceneLoader::Error(const std::string& file, const std::string& where,
 }
 
 bool SceneLoader::ParseJson(const std::string& text, const std::string& fileName, Json& out) {
-    try {
-        out = Json::parse(text);
+    // Deeper data would only come from a broken or hostile file, and reading it would recurse
+    // once per level.
+    int deepest = 0;
+    const Json::parser_callback_t depth = [&](int level, Json::parse_event_t, Json&) {
+        deepest = std::max(deepest, level);
         return true;
+    };
+    try {
+        out = Json::parse(text, depth);
     } catch (const Json::parse_error& error) {
         errors_.push_back(fileName + ":" + std::to_string(LineOf(text, error.byte)) +
                           ": not valid JSON: " + error.what());
         return false;
+    } catch (const Json::exception& error) {  // a number beyond double range
+        errors_.push_back(fileName + ": not valid JSON: " + error.what());
+        return false;
     }
+    if (deepest > kMaxNesting) {
+        out = Json();
+        errors_.push_back(fileName + ": nested " + std::to_string(deepest) +
+                          " levels deep; a scene file may nest at most " +
+                          std::to_string(kMaxNesting));
+        return false;
+    }
+    return true;
 }
 
 bool SceneLoader::LoadFile(Scene& scene, const std::filesystem::path& file) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
@@ -98,6 +101,51 @@ TEST_F(TransformFixture, ReparentingUnderAnInactiveParentDeactivatesTheHierarchy
     EXPECT_FALSE(loose.activeInHierarchy());
     loose.transform().SetParent(nullptr);
     EXPECT_TRUE(loose.activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace stackfort
+
+namespace stackfort {
+namespace {
+
+// Runs `work` on a thread with a small stack, where a walk that recurses once per level of a
+// deep hierarchy overflows.
+void OnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(TransformDepth, WorldPosesOfAVeryDeepHierarchyNeedNoDeepStack) {
+    constexpr int kDepth = 20000;
+    Scene scene;
+    GameObject& root = scene.CreateObject("Root");
+    Transform* leaf = &root.transform();
+    for (int i = 0; i < kDepth; ++i) {
+        GameObject& next = scene.CreateDetachedObject("Link");
+        next.transform().SetLocalPosition({0.0f, 0.0f, 1.0f});
+        next.transform().SetParent(leaf, false);
+        leaf = &next.transform();
+    }
+    glm::vec3 before{0.0f}, after{0.0f};
+    OnSmallStack([&] {
+        before = leaf->position();
+        root.transform().SetLocalPosition({3.0f, 0.0f, 0.0f});  // dirties every level
+        after = leaf->position();
+    });
+    EXPECT_FLOAT_EQ(before.z, static_cast<float>(kDepth));
+    EXPECT_FLOAT_EQ(after.x, 3.0f);
+    EXPECT_FLOAT_EQ(after.z, static_cast<float>(kDepth));
 }
 
 }  // namespace

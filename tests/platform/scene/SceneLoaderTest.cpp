@@ -269,6 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 to 32 layer names"},
         BrokenCase{"bad position", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
                    "A.position: expected [x, y, z]"},
+        BrokenCase{"number beyond double range",
+                   R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
+                   "test.json: not valid JSON"},
         BrokenCase{"children not a list", R"({"objects": [{"name": "A", "children": {}}]})",
                    "A.children: expected a list"},
         BrokenCase{"duplicate save key name",
@@ -283,6 +286,36 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+TEST_F(LoaderFixture, DeeplyNestedFilesAreRefusedBeforeAnythingReadsThem) {
+    std::string chain = R"({"name": "Leaf"})";
+    for (int i = 0; i < 5000; ++i)
+        chain = R"({"name": "Link", "children": [)" + chain + "]}";
+    std::string deepValue = "0";
+    for (int i = 0; i < 10000; ++i)
+        deepValue = "[" + deepValue + "]";
+    const std::string cases[] = {
+        R"({"objects": [)" + chain + "]}",
+        R"({"objects": [{"name": "A", "components": [{"type": "Tower", "costs": )" + deepValue +
+            "}]}]}",
+    };
+    for (const std::string& text : cases) {
+        std::vector<std::string> errors;
+        EXPECT_FALSE(Load(text, &errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find("test.json: nested"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find("at most 128"), std::string::npos) << errors.front();
+    }
+}
+
+TEST_F(LoaderFixture, NestingUpToTheLimitLoads) {
+    std::string chain = R"({"name": "Leaf"})";
+    for (int i = 0; i < 60; ++i)
+        chain = R"({"name": "Link", "children": [)" + chain + "]}";
+    std::vector<std::string> errors;
+    EXPECT_TRUE(Load(R"({"objects": [)" + chain + "]}", &errors))
+        << (errors.empty() ? "" : errors.front());
+}
 
 TEST_F(LoaderFixture, MissingFileIsAnErrorNotACrash) {
     SceneLoader loader(registry, directory / "templates");
