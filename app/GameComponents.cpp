@@ -16,6 +16,7 @@
 #include "platform/scene/PlatformComponents.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/SaveStore.h"
+#include "progress/Keys.h"
 #include "services/IDFAController.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
@@ -40,6 +41,11 @@ void RegisterComponents(ComponentRegistry& registry) {
 
 void RegisterSections(SceneLoader& loader) {
     RegisterPlatformSections(loader);
+    std::vector<std::string> fixedKeys;
+    for (const KeyEntry& key : keys::kAll) {
+        if (key.pattern.find("{0}") == std::string_view::npos) fixedKeys.emplace_back(key.pattern);
+    }
+    loader.ReserveSaveKeyNames(std::move(fixedKeys));
 }
 
 bool LoadScene(Scene& scene, const std::filesystem::path& file, std::vector<std::string>& errors) {

@@ -12,7 +12,8 @@ class SceneLoader;
 
 // Every component type the program's scene files may name.
 void RegisterComponents(ComponentRegistry& registry);
-// The scene file sections owned by world services ("physics", "navigation").
+// What the loader knows beyond component types: the scene file sections owned by world services
+// ("physics", "navigation"), and the game's fixed saved keys, which no object may be named.
 void RegisterSections(SceneLoader& loader);
 // Fills an empty scene, as the scene host does: the world services in their order, then the
 // scene file with every component type and section the game knows; templates come from the

@@ -241,6 +241,11 @@ void SceneLoader::AddSection(std::string name, SectionReader reader) {
     sections_[std::move(name)] = std::move(reader);
 }
 
+void SceneLoader::ReserveSaveKeyNames(std::vector<std::string> names) {
+    reservedSaveKeys_.insert(std::make_move_iterator(names.begin()),
+                             std::make_move_iterator(names.end()));
+}
+
 void SceneLoader::Error(const std::string& file, const std::string& where,
                         const std::string& message) {
     errors_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + message);
@@ -499,6 +504,13 @@ void SceneLoader::CheckSaveKeyNames(const Scene& scene) {
     for (const auto& object : scene.objects()) {
         for (const auto& component : object->components()) {
             if (!component->type().NameIsSaveKey()) continue;
+            if (reservedSaveKeys_.contains(object->name())) {
+                errors_.push_back(files_.front()->name + ": " + object->name() + ": " +
+                                  component->type().Name() + " saves under its object name, and " +
+                                  Quoted(object->name()) +
+                                  " is one of the game's own saved keys; rename the object");
+                continue;
+            }
             const auto key = std::make_pair(component->type().Name(), object->name());
             auto [it, added] = owners.try_emplace(key, object.get());
             if (added) continue;

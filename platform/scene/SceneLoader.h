@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     ~SceneLoader();
 
     void AddSection(std::string name, SectionReader reader);
+    // Names no object may carry where its name is a save key: the program's own fixed keys,
+    // which such an object would overwrite.
+    void ReserveSaveKeyNames(std::vector<std::string> names);
 
     // Fills an empty scene. On failure the scene must be thrown away; errors() says why.
     bool LoadFile(Scene& scene, const std::filesystem::path& file);
@@ -66,6 +70,7 @@ private:
     const ComponentRegistry& registry_;
     std::filesystem::path templatesDirectory_;
     std::map<std::string, SectionReader> sections_;
+    std::set<std::string, std::less<>> reservedSaveKeys_;
     std::map<std::string, GameObject*> templates_;
     std::vector<std::unique_ptr<FileContext>> files_;  // kept: pending references point into them
     std::vector<PendingRef> pending_;

@@ -317,6 +317,20 @@ TEST_F(LoaderFixture, NestingUpToTheLimitLoads) {
         << (errors.empty() ? "" : errors.front());
 }
 
+TEST_F(LoaderFixture, AnObjectNamedAfterAReservedKeyIsRefusedWhereItsNameIsAKey) {
+    SceneLoader loader(registry, directory / "templates");
+    loader.ReserveSaveKeyNames({"Health", "CurrentBuild"});
+    EXPECT_FALSE(loader.LoadText(
+        scene, R"({"objects": [{"name": "Health", "components": [{"type": "Tower"}]},
+                               {"name": "CurrentBuild", "components": [{"type": "Gun"}]}]})",
+        "test.json"));
+    ASSERT_EQ(loader.errors().size(), 1u) << "a Gun does not save under its name";
+    EXPECT_NE(loader.errors().front().find("Health: Tower saves under its object name"),
+              std::string::npos)
+        << loader.errors().front();
+    EXPECT_NE(loader.errors().front().find("one of the game's own saved keys"), std::string::npos);
+}
+
 TEST_F(LoaderFixture, MissingFileIsAnErrorNotACrash) {
     SceneLoader loader(registry, directory / "templates");
     EXPECT_FALSE(loader.LoadFile(scene, directory / "absent.json"));
