@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include <cstdio>
-
 #include <CLI/CLI.hpp>
+
+#include "platform/core/Log.h"
 
 namespace stackfort {
 
@@ -35,7 +35,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
         return std::nullopt;
     }
     if (shotFiles.size() != shotTimes.size()) {
-        std::fprintf(stderr, "every --screenshot FILE needs its own --at S\n");
+        LogError("command line", "every --screenshot FILE needs its own --at S");
         exitCode = 2;
         return std::nullopt;
     }

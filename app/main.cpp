@@ -3,13 +3,13 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 
 #include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/store/SaveStore.h"
 #include "render/WindowFrontend.h"
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     if (!options) return exitCode;
 
     auto opened = SaveStore::Open(options->save.value_or(SaveStore::DefaultPath()));
-    if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
+    if (!opened.message.empty())
+        Log(opened.store ? LogLevel::Warning : LogLevel::Error, "", opened.message);
     if (!opened.store) return 2;
 
     const std::filesystem::path sceneFile = options->scene.value_or(DefaultScene());
@@ -58,9 +59,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     if (!LoadScene(scene, sceneFile, errors)) {
         for (const auto& error : errors)
-            std::fprintf(stderr, "%s\n", error.c_str());
-        std::fprintf(stderr, "%s: %zu error(s); nothing was saved.\n", sceneFile.c_str(),
-                     errors.size());
+            LogError("", "{}", error);
+        LogError(sceneFile.string(), "{} error(s); nothing was saved", errors.size());
         return 2;
     }
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (options->record) {
         recorder = PointerRecorder::Create(*options->record, inputError);
         if (!recorder) {
-            std::fprintf(stderr, "%s\n", inputError.c_str());
+            LogError("", "{}", inputError);
             return 2;
         }
         recorder->Attach(scene);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     if (options->input) {
         replay = PointerReplay::Load(*options->input, inputError);
         if (!replay) {
-            std::fprintf(stderr, "%s\n", inputError.c_str());
+            LogError("", "{}", inputError);
             return 2;
         }
     }
@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
     if (!options->headless && DisplayAvailable()) {
         status = RunWindowed(scene, WindowOptionsFor(*options, *opened.store, beforeFrame));
     } else {
-        if (!options->headless) std::printf("No display found: running headless.\n");
+        if (!options->headless) LogInfo("window", "no display found: running headless");
         if (!options->screenshots.empty()) {
-            std::fprintf(stderr, "--screenshot needs a window; none were taken.\n");
+            LogWarning("window", "--screenshot needs a window; none were taken");
         }
         status = RunHeadless(scene, *opened.store, *options, gStopRequested, beforeFrame);
     }

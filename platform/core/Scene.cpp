@@ -216,6 +216,9 @@ void Scene::RunFixedSteps() {
 }
 
 void Scene::Step(float deltaTime) {
+    // A frame run from inside a hook would resume and destroy what the outer frame iterates.
+    STACKFORT_ASSERT(!stepping_, "Scene::Step called from inside a frame");
+    stepping_ = true;
     if (!activated_) Activate();
     ++clock_.frameCount;
     clock_.unscaledDeltaTime = deltaTime;
@@ -242,6 +245,7 @@ void Scene::Step(float deltaTime) {
     for (auto& system : systems_)
         system->OnEndOfFrame();
     DestroyQueued();
+    stepping_ = false;
 }
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& action) {
@@ -336,6 +340,8 @@ void Scene::Destroy(GameObject& object, float delay) {
 }
 
 void Scene::DestroyComponentNow(Component& component) {
+    // Destroyed by itself earlier in this pass, then again with its object.
+    if (component.IsDestroyed()) return;
     component.destroying_ = true;
     routines_.StopAll(component);
     if (component.awoken_) {

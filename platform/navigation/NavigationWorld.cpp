@@ -1,8 +1,7 @@
 #include "platform/navigation/NavigationWorld.h"
 
-#include <cstdio>
-
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshObstacle.h"
@@ -71,7 +70,7 @@ bool NavigationWorld::isBaked() const {
 
 void NavigationWorld::OnFrameStart() {
     if (bakeAttempted_) return;
-    if (!Bake()) std::fprintf(stderr, "navigation: %s\n", bakeError_.c_str());
+    if (!Bake()) LogError("navigation", "{}", bakeError_);
 }
 
 void NavigationWorld::OnUpdate(float deltaTime) {

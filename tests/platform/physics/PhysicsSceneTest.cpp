@@ -1,5 +1,8 @@
 // The physics section and physics components in scene files, and bad values.
 
+#include <algorithm>
+
+#include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 #include "tests/platform/physics/PhysicsTestKit.h"
 
@@ -129,19 +132,26 @@ TEST(PhysicsScene, BadComponentValuesAreReportedAndMadeUsable) {
     flat.transform().SetLocalScale({1, 0, 1});
     AddBox(flat, {1, 1, 1});
 
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     RunFrames(scene, 90);
-    const std::string messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("Dot (SphereCollider): radius -2 is not a positive size"),
-              std::string::npos)
-        << messages;
-    EXPECT_NE(messages.find("Rod (CapsuleCollider): direction 7 is not 0, 1 or 2"),
-              std::string::npos);
-    EXPECT_NE(messages.find("Weightless (Rigidbody): mass 0 is not positive"), std::string::npos);
-    EXPECT_NE(messages.find("Weightless (BoxCollider): layer 40 is not 0 to 31"),
-              std::string::npos);
-    EXPECT_NE(messages.find("Flat (BoxCollider): scaled: half height 0 is not a positive size"),
-              std::string::npos);
+    const struct {
+        const char* source;
+        const char* message;
+    } expected[] = {
+        {"Dot/SphereCollider", "radius -2 is not a positive size"},
+        {"Rod/CapsuleCollider", "direction 7 is not 0, 1 or 2"},
+        {"Weightless/Rigidbody", "mass 0 is not positive"},
+        {"Weightless/BoxCollider", "layer 40 is not 0 to 31"},
+        {"Flat/BoxCollider", "scaled: half height 0 is not a positive size"},
+    };
+    const auto records = log.records();
+    for (const auto& e : expected) {
+        const bool found = std::any_of(records.begin(), records.end(), [&](const LogRecord& r) {
+            return r.level == LogLevel::Warning && r.source == e.source &&
+                   r.message.find(e.message) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << e.source << ": " << e.message;
+    }
 
     PhysicsWorld& physics = scene.System<PhysicsWorld>();
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.01f).size(), 1u) << "a tiny sphere remains";
