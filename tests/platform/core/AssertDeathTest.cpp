@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "platform/core/Assert.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Event.h"
 #include "platform/core/Scene.h"
+#include "tests/platform/core/AssertionDeathTest.h"
 
 namespace stackfort {
 namespace {
@@ -62,31 +61,13 @@ public:
     void Update() override { scene().Step(kFrame); }
 };
 
-// Death tests re-run the binary for each statement ("threadsafe"), as forking a process with
-// sanitizer and store threads is not safe. No core files are left behind.
-class AssertionDeathTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kAssertionsEnabled) GTEST_SKIP() << "assertions are compiled out in this build";
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        getrlimit(RLIMIT_CORE, &coreLimit_);
-        const rlimit none{0, coreLimit_.rlim_max};
-        setrlimit(RLIMIT_CORE, &none);
-    }
-    void TearDown() override {
-        if (kAssertionsEnabled) setrlimit(RLIMIT_CORE, &coreLimit_);
-    }
-
+struct SceneAssertionDeathTest : AssertionDeathTest {
     Scene scene;
-
-private:
-    rlimit coreLimit_{};
 };
-
-using ComponentDeathTest = AssertionDeathTest;
-using RoutineDeathTest = AssertionDeathTest;
-using ReferenceDeathTest = AssertionDeathTest;
-using SceneDeathTest = AssertionDeathTest;
+using ComponentDeathTest = SceneAssertionDeathTest;
+using RoutineDeathTest = SceneAssertionDeathTest;
+using ReferenceDeathTest = SceneAssertionDeathTest;
+using SceneDeathTest = SceneAssertionDeathTest;
 
 TEST_F(ComponentDeathTest, AnyUseAfterItsDestructionAborts) {
     const struct {

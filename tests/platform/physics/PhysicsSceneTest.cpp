@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
+#include "tests/platform/core/AssertionDeathTest.h"
 #include "tests/platform/physics/PhysicsTestKit.h"
 
 namespace stackfort::physics_test {
@@ -158,6 +159,26 @@ TEST(PhysicsScene, BadComponentValuesAreReportedAndMadeUsable) {
     EXPECT_EQ(physics.OverlapSphere({5, 0.9f, 0}, 0.01f).size(), 1u) << "upright capsule";
     EXPECT_EQ(physics.OverlapSphere({-5, 0, 0}, 0.01f).size(), 1u) << "a flattened box remains";
     EXPECT_EQ(journal.Count("Weightless", "CollisionEnter"), 1) << "layer 0 meets the floor";
+}
+
+// The loader resolves layer names, so only code can name a layer out of range.
+using PhysicsDeathTest = AssertionDeathTest;
+
+TEST_F(PhysicsDeathTest, ALayerPairOutOfRangeAborts) {
+    Scene scene;
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    EXPECT_DEATH(physics.SetLayerCollision(0, 32, false), "layers 0 and 32 are not both 0 to 31");
+}
+
+TEST(PhysicsScene, ALayerPairOutOfRangeIsRefusedWhenAssertionsAreOff) {
+    if (kAssertionsEnabled) GTEST_SKIP() << "an assertion in this build";
+    Scene scene;
+    LogCapture log;
+    scene.System<PhysicsWorld>().SetLayerCollision(-1, 3, false);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.records()[0].source, "physics");
+    EXPECT_TRUE(scene.System<PhysicsWorld>().LayersCollide(3, 3));
 }
 
 }  // namespace
