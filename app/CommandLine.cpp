@@ -1,9 +1,10 @@
 #include "app/CommandLine.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <CLI/CLI.hpp>
+
+#include "platform/core/Log.h"
 
 namespace stackfort {
 
@@ -42,13 +43,13 @@ const CLI::Validator kNonEmptyPath(
 bool PairScreenshots(const std::vector<std::string>& files, const std::vector<double>& times,
                      std::vector<ScreenshotRequest>& out) {
     if (files.size() > times.size()) {
-        std::fprintf(stderr, "--screenshot %s needs its own --at S (the game time to take it)\n",
-                     files[times.size()].c_str());
+        LogError("command line", "--screenshot {} needs its own --at S (the game time to take it)",
+                 files[times.size()]);
         return false;
     }
     if (times.size() > files.size()) {
-        std::fprintf(stderr, "--at %g needs its own --screenshot FILE (where to save it)\n",
-                     times[files.size()]);
+        LogError("command line", "--at {} needs its own --screenshot FILE (where to save it)",
+                 times[files.size()]);
         return false;
     }
     for (size_t i = 0; i < files.size(); ++i)

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 
 #include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
@@ -12,6 +11,7 @@
 #include "app/PointerRecording.h"
 #include "app/ScenesDirectory.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/scene/SceneHost.h"
 #include "platform/store/SaveStore.h"
@@ -75,19 +75,20 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path scenes = FindScenesDirectory();
     if (scenes.empty()) {
-        std::fprintf(stderr,
-                     "stackfort: the scene files are missing (looked in share/stackfort/scenes "
-                     "beside the program, in scenes/ next to it and in the source tree)\n");
+        LogError("",
+                 "the scene files are missing (looked in share/stackfort/scenes beside the "
+                 "program, in scenes/ next to it and in the source tree)");
         return 2;
     }
     const bool windowed = !options->headless && DisplayAvailable();
     if (!options->headless && !windowed) ChooseHeadlessDemonstration(*options);
     if (!windowed && !options->screenshots.empty()) {
-        std::fprintf(stderr, "--screenshot needs a window; none were taken.\n");
+        LogWarning("window", "--screenshot needs a window; none were taken");
     }
 
     auto opened = SaveStore::Open(options->save.value_or(SaveStore::DefaultPath()));
-    if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
+    if (!opened.message.empty())
+        Log(opened.store ? LogLevel::Warning : LogLevel::Error, "", opened.message);
     if (!opened.store) return 2;
 
     std::string inputError;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (options->record) {
         recorder = PointerRecorder::Create(*options->record, inputError);
         if (!recorder) {
-            std::fprintf(stderr, "%s\n", inputError.c_str());
+            LogError("", "{}", inputError);
             return 2;
         }
     }
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     if (options->input) {
         replay = PointerReplay::Load(*options->input, inputError);
         if (!replay) {
-            std::fprintf(stderr, "%s\n", inputError.c_str());
+            LogError("", "{}", inputError);
             return 2;
         }
     }

@@ -1,13 +1,13 @@
 #include "base/ResourceController.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <glm/glm.hpp>
 
 #include "base/BuildController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Rigidbody.h"
@@ -57,8 +57,7 @@ void ResourceController::BrokeResource() {
     if (dropResource) {
         dropResource->SetActive(true);
     } else {
-        std::fprintf(stderr, "stackfort: %s: a node without dropResource gives nothing\n",
-                     gameObject().name().c_str());
+        LogWarning(LogSource(*this), "a node without dropResource gives nothing");
     }
     gameObject().SetActive(false);
 }

@@ -1,8 +1,7 @@
 #include "base/SpawnResource.h"
 
-#include <cstdio>
-
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 
@@ -20,8 +19,7 @@ void SpawnResource::AddFullResource(Transform& resourcePostion) {
 
 void SpawnResource::StartSpawn() {
     if (!fullResourcePrefab) {
-        std::fprintf(stderr, "stackfort: %s: fullResourcePrefab is not set; no node comes back\n",
-                     gameObject().name().c_str());
+        LogWarning(LogSource(*this), "fullResourcePrefab is not set; no node comes back");
         return;
     }
     StartRoutine(SpawnCoroutine());

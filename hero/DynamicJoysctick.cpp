@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/input/InputState.h"
@@ -58,10 +58,8 @@ void DynamicJoysctick::Initialization() {
 void DynamicJoysctick::ReportMissingCamera() {
     if (missingCameraReported) return;
     missingCameraReported = true;
-    std::fprintf(stderr,
-                 "Joystick on \"%s\": TargetCamera is not set; a target camera has to be set for "
-                 "the joystick to work.\n",
-                 gameObject().name().c_str());
+    LogWarning(LogSource(*this),
+               "TargetCamera is not set; a target camera has to be set for the joystick to work");
 }
 
 void DynamicJoysctick::SetNeutralPosition() {

@@ -4,7 +4,6 @@
 #include "hero/PlayerController.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include <fmt/format.h>
@@ -17,6 +16,7 @@
 #include "hero/MovementPlayer.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -308,9 +308,8 @@ void PlayerController::InitializationObjects(const std::vector<Ref<GameObject>>&
     if (stage >= 0 && stage < static_cast<int>(list.size())) {
         SetShown(list[stage], true);
     } else if (!list.empty()) {
-        std::fprintf(stderr,
-                     "stackfort: %s: %s has %zu looks, none for stage %d; check the scene\n",
-                     gameObject().name().c_str(), listName, list.size(), stage);
+        LogWarning(LogSource(*this), "{} has {} looks, none for stage {}; check the scene",
+                   listName, list.size(), stage);
     }
 }
 
@@ -410,8 +409,7 @@ void PlayerController::AddResourceNode(ResourceController& node) {
 
 void PlayerController::ReportStackProblem(const char* problem) {
     if (!isStackProblemReported) {
-        std::fprintf(stderr, "stackfort: %s: %s; the carried stack is not shown\n",
-                     gameObject().name().c_str(), problem);
+        LogWarning(LogSource(*this), "{}; the carried stack is not shown", problem);
     }
     isStackProblemReported = true;
 }
@@ -579,8 +577,8 @@ BuildController* PlayerController::SiteAtCursor() const {
     if (!object) return nullptr;
     auto* site = object->GetComponent<BuildController>();
     if (!site) {
-        std::fprintf(stderr, "stackfort: %s: build order entry %d (%s) is not a site\n",
-                     gameObject().name().c_str(), currentBuild, object->name().c_str());
+        LogWarning(LogSource(*this), "build order entry {} ({}) is not a site", currentBuild,
+                   object->name());
     }
     return site;
 }

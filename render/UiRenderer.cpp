@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <numbers>
 
 #include <imgui.h>
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiButton.h"
@@ -355,8 +355,7 @@ ImFont* UiRenderer::FontFor(float points) const {
 void UiRenderer::ReportUnknownSprite(std::string_view name) {
     if (reported_.contains(name)) return;
     reported_.emplace(name);
-    std::fprintf(stderr, "stackfort: no sprite named \"%.*s\"; drawing a plain rectangle\n",
-                 static_cast<int>(name.size()), name.data());
+    LogWarning("UiRenderer", "no sprite named \"{}\"; drawing a plain rectangle", name);
 }
 
 }  // namespace stackfort

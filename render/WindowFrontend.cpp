@@ -15,6 +15,7 @@
 #include <imgui_impl_sdl.h>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/SceneHost.h"
@@ -191,7 +192,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
 
     std::string audioProblem;
     if (!state->audio->Open(audioProblem))
-        std::fprintf(stderr, "stackfort: %s; playing without sound\n", audioProblem.c_str());
+        LogWarning("audio", "{}; playing without sound", audioProblem);
     state->lastFrame = Clock::now();
     return std::unique_ptr<WindowFrontend>(new WindowFrontend(std::move(state)));
 }
@@ -378,7 +379,7 @@ void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height)
                         gameTime + scene.time().deltaTime);
             std::fflush(stdout);
         } else {
-            std::fprintf(stderr, "stackfort: %s\n", error.c_str());
+            LogError("screenshot", "{}", error);
             status = 1;
         }
     }
@@ -396,7 +397,7 @@ int RunWindowed(SceneHost& host, const WindowOptions& options) {
     std::string error;
     auto window = WindowFrontend::Open(options, error);
     if (!window) {
-        std::fprintf(stderr, "stackfort: %s\n", error.c_str());
+        LogError("window", "{}", error);
         return 1;
     }
     while (window->RunFrame(*host.activeScene())) {

@@ -1,13 +1,13 @@
 #include "waves/WaveController.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <fmt/format.h>
 
 #include "hero/DynamicJoysctick.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
@@ -137,10 +137,8 @@ void WaveController::InitializationBase() {
 bool WaveController::HasSceneEntry(const std::vector<Ref<GameObject>>& list, const char* listName,
                                    int index) const {
     if (index < static_cast<int>(list.size())) return true;
-    std::fprintf(stderr,
-                 "stackfort: %s: %s has %zu entries, but wave %d needs entry %d; check the "
-                 "scene\n",
-                 gameObject().name().c_str(), listName, list.size(), numberWave, index);
+    LogWarning(LogSource(*this), "{} has {} entries, but wave {} needs entry {}; check the scene",
+               listName, list.size(), numberWave, index);
     return false;
 }
 

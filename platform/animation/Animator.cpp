@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 
@@ -228,8 +228,7 @@ bool Animator::BindEvents(std::string& error) {
                 bound.target = FindEventTarget(gameObject(), event, bound.operation);
                 if (!bound.target) {
                     if (error.empty()) {
-                        error = ObjectPath(gameObject()) + ": Animator: state " +
-                                Quoted(layer.states[s].name) + ": no component " +
+                        error = "state " + Quoted(layer.states[s].name) + ": no component " +
                                 EventTargetDescription(event);
                     }
                     continue;
@@ -250,7 +249,7 @@ void Animator::Awake() {
 
 void Animator::Start() {
     std::string error;
-    if (!BindEvents(error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (!BindEvents(error)) LogError(LogSource(*this), "{}", error);
 }
 
 void Animator::LateUpdate() {

@@ -1,12 +1,22 @@
 #include "platform/core/Component.h"
 
-#include <cassert>
-#include <cstdio>
-
+#include "platform/core/Assert.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 
 namespace stackfort {
+
+namespace {
+
+// Destruction is deferred; once it has taken effect the component is gone, even where its memory
+// lasts to the end of the frame's destruction pass.
+void AssertAlive(const Component& component, [[maybe_unused]] const char* operation) {
+    STACKFORT_ASSERT(!component.IsDestroyed(), "{} on {} of {} after its destruction", operation,
+                     component.type().Name(), component.gameObject().name());
+}
+
+}  // namespace
 
 Component::~Component() = default;
 
@@ -25,6 +35,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::SetEnabled(bool enabled) {
+    AssertAlive(*this, "SetEnabled");
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!awoken_) return;
@@ -36,24 +47,31 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+    AssertAlive(*this, "StartRoutine");
     if (destroying_) return {};
     return scene().routines().Start(*this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle& handle) {
+    AssertAlive(*this, "StopRoutine");
     scene().routines().Stop(handle);
 }
 
 void Component::StopAllRoutines() {
+    AssertAlive(*this, "StopAllRoutines");
     scene().routines().StopAll(*this);
 }
 
 void Component::Invoke(std::string_view operation, float delay) {
+    AssertAlive(*this, "Invoke");
+    // The name is written in code, so a wrong one is a programming error; without assertions it
+    // is reported and nothing is called.
     const OperationInfo* found = type_->FindOperation(operation);
-    assert(found && found->argument == ValueKind::None && "Invoke of an undeclared operation");
-    if (!found || found->argument != ValueKind::None) {
-        std::fprintf(stderr, "stackfort: %s has no operation \"%.*s\" to invoke\n",
-                     type_->Name().c_str(), static_cast<int>(operation.size()), operation.data());
+    const bool callable = found && found->argument == ValueKind::None;
+    STACKFORT_ASSERT(callable, "{} has no operation \"{}\" without an argument to invoke",
+                     type_->Name(), operation);
+    if (!callable) {
+        LogError(LogSource(*this), "no operation \"{}\" without an argument to invoke", operation);
         return;
     }
     scene().CallLater(*this, delay, std::string(operation),
@@ -61,6 +79,7 @@ void Component::Invoke(std::string_view operation, float delay) {
 }
 
 void Component::CancelInvoke() {
+    AssertAlive(*this, "CancelInvoke");
     scene().CancelCalls(*this);
 }
 

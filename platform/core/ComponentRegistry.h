@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Assert.h"
 #include "platform/core/TypeInfo.h"
 
 namespace stackfort {
@@ -14,6 +15,9 @@ public:
     template <class T>
     ComponentRegistry& Add() {
         const TypeInfo& type = TypeInfo::Of<T>();
+        // Scene files name types by their declared name: two types under one would shadow.
+        STACKFORT_ASSERT(!types_.contains(type.Name()) || types_.at(type.Name()) == &type,
+                         "two component types are declared as {}", type.Name());
         types_[type.Name()] = &type;
         return *this;
     }

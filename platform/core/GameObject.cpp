@@ -1,5 +1,6 @@
 #include "platform/core/GameObject.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/Scene.h"
 
 namespace stackfort {
@@ -14,6 +15,7 @@ void GameObject::Declare(Declaration<GameObject>& d) {
 }
 
 void GameObject::SetActive(bool active) {
+    STACKFORT_ASSERT(!IsDestroyed(), "SetActive on {} after its destruction", name_);
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     RefreshActiveInHierarchy();
@@ -53,6 +55,8 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& type) {
+    STACKFORT_ASSERT(!IsDestroyed(), "AddComponent<{}> on {} after its destruction", type.Name(),
+                     name_);
     component->object_ = this;
     component->type_ = &type;
     Component& attached = *component;

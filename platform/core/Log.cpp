@@ -76,13 +76,32 @@ LogCapture::~LogCapture() {
     SetLogSink(previous_);
 }
 
-bool LogCapture::Contains(LogLevel level, std::string_view text) const {
+void LogCapture::Write(const LogRecord& record) {
+    std::lock_guard lock(mutex_);
+    records_.push_back(record);
+}
+
+std::vector<LogRecord> LogCapture::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+int LogCapture::Count(LogLevel level, std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    int count = 0;
     for (const auto& record : records_) {
         if (record.level != level) continue;
-        if (record.source.find(text) != std::string::npos) return true;
-        if (record.message.find(text) != std::string::npos) return true;
+        if (record.source.find(text) != std::string::npos ||
+            record.message.find(text) != std::string::npos) {
+            ++count;
+        }
     }
-    return false;
+    return count;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
 }
 
 }  // namespace stackfort

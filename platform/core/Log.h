@@ -7,6 +7,7 @@
 //
 // Messages go to stderr unless a sink is installed; tests install a LogCapture.
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,7 @@ void LogInfo(std::string_view source, fmt::format_string<A...> format, A&&... ar
 }
 
 // Collects every record while it lives (and prints none); restores the previous sink after.
+// Safe to read while another thread (the save's checkpointer) reports.
 class LogCapture : public LogSink {
 public:
     LogCapture();
@@ -63,14 +65,17 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    void Write(const LogRecord& record) override { records_.push_back(record); }
-    const std::vector<LogRecord>& records() const { return records_; }
+    void Write(const LogRecord& record) override;
+    std::vector<LogRecord> records() const;
     // True when some record of `level` contains `text` in its source or message.
-    bool Contains(LogLevel level, std::string_view text) const;
-    void Clear() { records_.clear(); }
+    bool Contains(LogLevel level, std::string_view text) const { return Count(level, text) > 0; }
+    // How many records of `level` contain `text` in their source or message.
+    int Count(LogLevel level, std::string_view text) const;
+    void Clear();
 
 private:
     LogSink* previous_ = nullptr;
+    mutable std::mutex mutex_;
     std::vector<LogRecord> records_;
 };
 

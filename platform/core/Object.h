@@ -1,8 +1,11 @@
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
+
+#include "platform/core/Assert.h"
 
 namespace stackfort {
 
@@ -24,6 +27,25 @@ private:
     std::shared_ptr<Object*> life_;
 };
 
+// The declared name of a scene type, for messages.
+template <class T>
+const char* KindName() {
+    if constexpr (requires { T::kTypeName; }) {
+        return T::kTypeName.data();
+    } else {
+        return typeid(T).name();
+    }
+}
+
+// `object` as the T it must be (a reference resolved or remapped for a T field, the target of a
+// T operation). Asserted, as the wrong kind is a programming error that would corrupt memory.
+template <class T>
+T* ObjectCast(Object* object) {
+    STACKFORT_ASSERT(!object || dynamic_cast<T*>(object),
+                     "a reference of the wrong kind: {} expected", KindName<T>());
+    return static_cast<T*>(object);
+}
+
 // A weak reference that becomes null when its target is destroyed, as scene references do.
 template <class T>
 class Ref {
@@ -38,7 +60,7 @@ public:
     T* get() const { return life_ && *life_ ? static_cast<T*>(*life_) : nullptr; }
     T* operator->() const {
         T* target = get();
-        assert(target && "dereferenced a null or destroyed reference");
+        STACKFORT_ASSERT(target, "dereferenced a null or destroyed reference");
         return target;
     }
     T& operator*() const { return *operator->(); }

@@ -1,12 +1,13 @@
 #include "platform/core/Routine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Component.h"
 #include "platform/core/FrameClock.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 
 namespace stackfort {
 
@@ -16,18 +17,19 @@ constexpr double kTimeTolerance = 1e-6;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {
+    const std::string source = state && state->owner ? LogSource(*state->owner) : "";
     try {
         throw;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "stackfort: a routine of %s stopped on an error: %s\n",
-                     state && state->owner ? state->owner->type().Name().c_str() : "?",
-                     error.what());
+        LogError(source, "a routine stopped on an error: {}", error.what());
     } catch (...) {
-        std::fprintf(stderr, "stackfort: a routine stopped on an unknown error\n");
+        LogError(source, "a routine stopped on an unknown error");
     }
 }
 
 bool Routine::ChildAwaiter::await_suspend(Handle parent) {
+    STACKFORT_ASSERT(parent.promise().state, "a routine awaited another outside StartRoutine");
+    STACKFORT_ASSERT(child, "a routine awaited an empty (moved-from) routine");
     RoutineState& parentState = *parent.promise().state;
     if (!parentState.owner) {  // the parent was stopped: the child never starts
         child.destroy();
@@ -45,6 +47,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
 }
 
 void WaitAwaiter::await_suspend(Routine::Handle routine) {
+    STACKFORT_ASSERT(routine.promise().state, "a routine waited outside StartRoutine");
     RoutineState& state = *routine.promise().state;
     state.scheduler->Suspend(state, *this);
 }
@@ -63,10 +66,19 @@ RoutineScheduler::~RoutineScheduler() {
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     Routine::Handle coroutine = routine.Release();
+    STACKFORT_ASSERT(coroutine, "{}: StartRoutine of an empty (moved-from) routine",
+                     LogSource(owner));
+    STACKFORT_ASSERT(!owner.IsDestroyed(), "{}: StartRoutine after its destruction",
+                     LogSource(owner));
     if (!coroutine) return {};
-    if (!owner.gameObject().activeInHierarchy() || owner.IsDestroyed()) {
-        std::fprintf(stderr, "stackfort: %s on %s cannot start a routine while inactive\n",
-                     owner.type().Name().c_str(), owner.name().c_str());
+    if (owner.IsDestroyed()) {
+        coroutine.destroy();
+        return {};
+    }
+    // Whether the object is active depends on the scene and the play, so this is reported, not
+    // asserted; the routine never runs, as it would stop at once anyway.
+    if (!owner.gameObject().activeInHierarchy()) {
+        LogWarning(LogSource(owner), "cannot start a routine while inactive");
         coroutine.destroy();
         return {};
     }
@@ -88,7 +100,10 @@ std::shared_ptr<RoutineState> RoutineScheduler::Launch(Component& owner,
 }
 
 void RoutineScheduler::Stop(RoutineHandle& handle) {
-    if (auto state = handle.state_.lock()) MarkStopped(*state);
+    if (auto state = handle.state_.lock()) {
+        STACKFORT_ASSERT(state->scheduler == this, "a routine handle stopped in another scene");
+        MarkStopped(*state);
+    }
     handle.Reset();
 }
 
@@ -164,6 +179,12 @@ bool RoutineScheduler::IsDue(const RoutineState& state) const {
 }
 
 void RoutineScheduler::Resume(RoutineState& state) {
+    // A routine's owner stops it on deactivation and destruction; one that outlives its owner
+    // would run on freed memory.
+    STACKFORT_ASSERT(state.owner && !state.owner->IsDestroyed(),
+                     "a routine resumed after its owner was destroyed");
+    STACKFORT_ASSERT(!state.running && !state.coroutine.done(),
+                     "a routine resumed while running or after it finished");
     state.wait = WaitKind::None;
     state.condition = nullptr;
     if (state.child) state.child->parent = nullptr;

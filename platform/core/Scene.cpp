@@ -217,6 +217,9 @@ void Scene::RunFixedSteps() {
 }
 
 void Scene::Step(float deltaTime) {
+    // A frame run from inside a hook would resume and destroy what the outer frame iterates.
+    STACKFORT_ASSERT(!stepping_, "Scene::Step called from inside a frame");
+    stepping_ = true;
     if (!activated_) Activate();
     ++clock_.frameCount;
     clock_.unscaledDeltaTime = deltaTime;
@@ -243,6 +246,7 @@ void Scene::Step(float deltaTime) {
     for (auto& system : systems_)
         system->OnEndOfFrame();
     DestroyQueued();
+    stepping_ = false;
 }
 
 namespace {
@@ -401,6 +405,8 @@ void Scene::Destroy(GameObject& object, float delay) {
 }
 
 void Scene::DestroyComponentNow(Component& component) {
+    // Destroyed by itself earlier in this pass, then again with its object.
+    if (component.IsDestroyed()) return;
     component.destroying_ = true;
     routines_.StopAll(component);
     if (component.awoken_) {

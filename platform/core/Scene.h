@@ -18,6 +18,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Component.h"
 #include "platform/core/FrameClock.h"
 #include "platform/core/GameObject.h"
@@ -68,7 +69,11 @@ public:
     // Named layers (at most 32); an object's layer is an index into this list.
     static constexpr int kMaxLayers = 32;
     const std::vector<std::string>& layers() const { return layers_; }
-    void SetLayers(std::vector<std::string> names) { layers_ = std::move(names); }
+    void SetLayers(std::vector<std::string> names) {
+        STACKFORT_ASSERT(!names.empty() && names.size() <= static_cast<size_t>(kMaxLayers),
+                         "{} layers, not 1 to {}", names.size(), kMaxLayers);
+        layers_ = std::move(names);
+    }
     // -1 for a name that is not a layer of this scene.
     int LayerIndex(std::string_view name) const;
 
@@ -198,6 +203,7 @@ private:
     RoutineScheduler routines_;
     double fixedAccumulator_ = 0.0;
     bool activated_ = false;
+    bool stepping_ = false;
     std::vector<std::string> layers_{"Default"};
 
     std::vector<std::unique_ptr<GameObject>> objects_;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/core/Assert.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 
@@ -117,6 +118,12 @@ void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    // Each scene owns and frees its own objects: a child across scenes would dangle.
+    STACKFORT_ASSERT(!parent || &parent->gameObject().scene() == &gameObject().scene(),
+                     "{} parented to {} of another scene", gameObject().name(),
+                     parent->gameObject().name());
+    STACKFORT_ASSERT(!parent || !parent->IsDestroyed(), "{} parented to the destroyed {}",
+                     gameObject().name(), parent->gameObject().name());
     if (parent == parent_ || parent == this) return;
     if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
     const glm::vec3 worldPosition = position();

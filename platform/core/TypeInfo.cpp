@@ -186,7 +186,7 @@ void ReadObjectRef(Ref<GameObject>& field, const Json& value, FieldReader& reade
 
 void FieldCodec<Ref<GameObject>>::Copy(const Ref<GameObject>& from, Ref<GameObject>& to,
                                        const RefRemap& remap) {
-    to = static_cast<GameObject*>(remap.Map(from.get()));
+    to = ObjectCast<GameObject>(remap.Map(from.get()));
 }
 
 void FieldCodec<Ref<Transform>>::Read(Ref<Transform>& field, const Json& value,
@@ -201,7 +201,7 @@ void FieldCodec<Ref<Transform>>::Read(Ref<Transform>& field, const Json& value,
 
 void FieldCodec<Ref<Transform>>::Copy(const Ref<Transform>& from, Ref<Transform>& to,
                                       const RefRemap& remap) {
-    to = static_cast<Transform*>(remap.Map(from.get()));
+    to = ObjectCast<Transform>(remap.Map(from.get()));
 }
 
 }  // namespace stackfort

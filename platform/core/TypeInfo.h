@@ -129,10 +129,9 @@ public:
     template <class R, class... A>
     Declaration& Operation(std::string name, R (T::*function)(A...)) {
         static_assert(sizeof...(A) <= 1, "operations take at most one argument");
-        info_.operations_.push_back(OperationInfo{std::move(name), ArgumentKindOf<A...>(),
-                                                  [function](Object& target, const Value& arg) {
-                                                      Call(static_cast<T&>(target), function, arg);
-                                                  }});
+        info_.operations_.push_back(OperationInfo{
+            std::move(name), ArgumentKindOf<A...>(),
+            [function](Object& target, const Value& arg) { Call(Target(target), function, arg); }});
         return *this;
     }
 
@@ -142,6 +141,13 @@ public:
     }
 
 private:
+    // The target of a call by name: alive, and a T.
+    static T& Target(Object& target) {
+        STACKFORT_ASSERT(!target.IsDestroyed(), "an operation of {} called on a destroyed target",
+                         T::kTypeName);
+        return *ObjectCast<T>(&target);
+    }
+
     template <class F>
     static void Call(T& target, F function, const Value&) requires std::is_invocable_v<F, T&> {
         (target.*function)();
@@ -150,6 +156,8 @@ private:
     template <class R, class A>
     static void Call(T& target, R (T::*function)(A), const Value& arg) {
         using U = std::remove_cvref_t<A>;
+        STACKFORT_ASSERT(KindOf(arg) == ValueKindOf<U>(), "an operation of {} called with {}",
+                         T::kTypeName, ValueKindName(KindOf(arg)));
         if constexpr (std::is_same_v<U, GameObject*>) {
             (target.*function)(std::get<Ref<GameObject>>(arg).get());
         } else {
@@ -274,10 +282,10 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
         reader.ResolveComponent(
             value, C::kTypeName,
             [](GameObject& object) -> Component* { return FindComponentOf<C>(object); },
-            [&field](Component* found) { field = static_cast<C*>(found); });
+            [&field](Component* found) { field = ObjectCast<C>(found); });
     }
     static void Copy(const Ref<C>& from, Ref<C>& to, const RefRemap& remap) {
-        to = static_cast<C*>(remap.Map(from.get()));
+        to = ObjectCast<C>(remap.Map(from.get()));
     }
 };
 

@@ -1,8 +1,7 @@
 #include "platform/navigation/NavigationWorld.h"
 
-#include <cstdio>
-
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshObstacle.h"
@@ -74,8 +73,7 @@ bool NavigationWorld::isBaked() const {
 void NavigationWorld::OnFrameStart() {
     if (bakeAttempted_) return;
     // A scene with no ground and no agents (a menu, the loading scene) needs no mesh.
-    if (!Bake() && (hasGround_ || agentCount() > 0))
-        std::fprintf(stderr, "navigation: %s\n", bakeError_.c_str());
+    if (!Bake() && (hasGround_ || agentCount() > 0)) LogError("navigation", "{}", bakeError_);
 }
 
 void NavigationWorld::OnUpdate(float deltaTime) {

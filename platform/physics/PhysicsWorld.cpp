@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/Assert.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -167,9 +169,13 @@ PhysicsWorld::PhysicsWorld(Scene&) : impl_(std::make_unique<BulletWorld>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
-    if (!LayerMatrix::IsValid(layerA) || !LayerMatrix::IsValid(layerB)) {
-        fmt::print(stderr, "stackfort: physics: layers {} and {} are not both 0 to 31\n", layerA,
-                   layerB);
+    // The scene names layers and the loader resolves them: an index out of range is a
+    // programming error.
+    const bool valid = LayerMatrix::IsValid(layerA) && LayerMatrix::IsValid(layerB);
+    STACKFORT_ASSERT(valid, "layers {} and {} are not both 0 to 31", layerA, layerB);
+    if (!valid) {
+        LogError("physics", "layers {} and {} are not both 0 to 31; the pair is unchanged", layerA,
+                 layerB);
         return;
     }
     impl_->SetLayerCollision(layerA, layerB, collide);

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "platform/core/Log.h"
 #include "platform/store/detail/SaveCheckpointer.h"
 #include "platform/store/detail/SaveFileLock.h"
 
@@ -188,8 +188,8 @@ int ConfigureJournal(sqlite3* db) {
     int rc = ForEachRow(db, "PRAGMA journal_mode = WAL",
                         [&](sqlite3_stmt* row) { mode = ColumnText(row, 0); });
     if (rc == SQLITE_OK && mode != "wal") {
-        std::fprintf(stderr, "Save %s: the file system refuses a write-ahead log; using %s.\n",
-                     sqlite3_db_filename(db, "main"), mode.c_str());
+        LogWarning(SaveLogSource(sqlite3_db_filename(db, "main")),
+                   "the file system refuses a write-ahead log; using {}", mode);
     }
     // NORMAL in WAL mode never loses a commit to a killed process. The game's connection never
     // checkpoints; SaveCheckpointer does, off the game's thread.
@@ -299,6 +299,7 @@ private:
     }
 
     int Load(Entries& entries) {
+        const std::string source = SaveLogSource(sqlite3_db_filename(db_, "main"));
         return ForEachRow(db_, "SELECT key, value FROM prefs", [&](sqlite3_stmt* row) {
             std::string key = ColumnText(row, 0);
             switch (sqlite3_column_type(row, 1)) {
@@ -307,10 +308,8 @@ private:
                     const sqlite3_int64 clamped =
                         std::clamp<sqlite3_int64>(value, INT_MIN, INT_MAX);
                     if (clamped != value) {
-                        std::fprintf(stderr,
-                                     "Save: key \"%s\" holds %lld, beyond an int; read as %lld.\n",
-                                     key.c_str(), static_cast<long long>(value),
-                                     static_cast<long long>(clamped));
+                        LogWarning(source, "key \"{}\" holds {}, beyond an int; read as {}", key,
+                                   value, clamped);
                     }
                     entries.emplace(std::move(key), Entry{static_cast<int>(clamped)});
                     break;
@@ -320,9 +319,8 @@ private:
                                     Entry{static_cast<float>(sqlite3_column_double(row, 1))});
                     break;
                 default:
-                    std::fprintf(stderr,
-                                 "Save: key \"%s\" holds neither an integer nor a real; ignored.\n",
-                                 key.c_str());
+                    LogWarning(source, "key \"{}\" holds neither an integer nor a real; ignored",
+                               key);
                     break;
             }
         });
@@ -410,6 +408,10 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
 // ---------------------------------------------------------------------------------------------
 // SaveStore
 
+std::string SaveLogSource(const fs::path& file) {
+    return "Save " + file.string();
+}
+
 SaveStore::OpenResult SaveStore::Open(const fs::path& file) {
     const auto failure = [&](const std::string& reason) {
         return OpenResult{nullptr, SaveOpenStatus::Failed,
@@ -480,8 +482,7 @@ SaveStore::~SaveStore() {
     database_->WaitWhenBusy(kQuitWait);
     CommitFrame();
     if (HasUncommittedWrites()) {
-        std::fprintf(stderr, "Save %s: the last changes could not be written and are lost.\n",
-                     path_.c_str());
+        LogError(SaveLogSource(path_), "the last changes could not be written and are lost");
     }
 }
 
@@ -511,10 +512,10 @@ void SaveStore::SetFloat(std::string_view key, float value) {
         // come back every frame.
         if (!nanReported_) {
             nanReported_ = true;
-            std::fprintf(stderr,
-                         "Save: NaN cannot be saved under \"%.*s\"; the key keeps its value (later "
-                         "NaNs are refused silently).\n",
-                         static_cast<int>(key.size()), key.data());
+            LogError(SaveLogSource(path_),
+                     "NaN cannot be saved under \"{}\"; the key keeps its value (later NaNs are "
+                     "refused silently)",
+                     key);
         }
         return;
     }
@@ -568,7 +569,7 @@ void SaveStore::MarkCommitted() {
     }
     if (writeFailing_) {
         writeFailing_ = false;
-        std::fprintf(stderr, "Save %s: written again; no progress was lost.\n", path_.c_str());
+        LogInfo(SaveLogSource(path_), "written again; no progress was lost");
     }
 }
 
@@ -578,10 +579,10 @@ void SaveStore::ReportWriteFailure(const std::string& error) {
         return;
     }
     writeFailing_ = true;
-    std::fprintf(stderr,
-                 "Save %s: could not write (%s). Progress is kept in memory and written as soon "
-                 "as that works again.\n",
-                 path_.c_str(), error.c_str());
+    LogError(SaveLogSource(path_),
+             "could not write ({}). Progress is kept in memory and written as soon as that works "
+             "again",
+             error);
 }
 
 }  // namespace stackfort

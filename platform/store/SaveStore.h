@@ -20,6 +20,9 @@ enum class SaveOpenStatus {
     Failed,      // the file cannot be created or opened at all
 };
 
+// The source the store's messages carry in the log: "Save /path/save.db".
+std::string SaveLogSource(const std::filesystem::path& file);
+
 // The player's saved progress: integer and float values under case-sensitive keys, in one SQLite
 // file. Everything is loaded at open and read from memory; the writes of a frame are buffered and
 // committed together by CommitFrame. A crash loses what was set since the last commit that went

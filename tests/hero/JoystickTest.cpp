@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "hero/TouchDynamicJoystick.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/input/InputState.h"
 #include "platform/ui/Canvas.h"
@@ -245,15 +246,14 @@ TEST_F(Joystick, DisabledMidTouchItLetsGo) {
 }
 
 TEST_F(Joystick, MissingCameraIsReportedOnceAndTheStickStillWorks) {
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     Build(/*withCamera=*/false);
     Pointer({300, 300}, PointerPhase::Down);
     Pointer({400, 300}, PointerPhase::Move);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_NE(errors.find("\"Stick\""), std::string::npos) << errors;
-    EXPECT_NE(errors.find("TargetCamera"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("TargetCamera"), errors.rfind("TargetCamera")) << "reported once";
+    EXPECT_EQ(log.Count(LogLevel::Warning, "TargetCamera"), 1) << "reported once";
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].source, "Canvas/Stick/TouchDynamicJoystick");
     EXPECT_EQ(Last(), glm::vec2(1, 0));
 }
 

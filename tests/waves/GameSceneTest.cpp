@@ -12,6 +12,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -92,10 +93,13 @@ TEST_F(GameScene, AFreshGameStartsAtWaveOneWithTheFirstEnemyBuildingOnly) {
 TEST_F(GameScene, EveryWaveReachedHasItsBarracksAndSite) {
     save.store().SetInt("NumberWave", 40);
     save.store().SetInt("IsActiveWave", 1);
-    testing::internal::CaptureStderr();
+    LogCapture log;
     Load();
     Seconds(0.5f);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the scene lists are consistent";
+    for (const auto& record : log.records()) {
+        ADD_FAILURE() << "the scene lists are consistent, yet " << LogLevelName(record.level)
+                      << ": " << record.source << ": " << record.message;
+    }
     auto* hero = scene->FindObjectOfType<PlayerController>();
     EXPECT_EQ(hero->BuildControllers().size(), 3u + 8u) << "the tutorial's sites and the barracks'";
     for (int i = 0; i < 9; ++i) {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -25,8 +26,9 @@ namespace {
 // Bodies heavier or lighter than this range make Bullet's solver misbehave.
 constexpr float kMinimumMass = 1e-4f;
 
-void Warn(const GameObject& object, std::string_view type, const std::string& message) {
-    fmt::print(stderr, "stackfort: physics: {} ({}): {}\n", object.name(), type, message);
+// Bad sizes, masses and layers are reported and replaced by usable ones.
+void Warn(const Component& component, const std::string& message) {
+    LogWarning(LogSource(component), "{}", message);
 }
 
 // ---- Pair filters ----
@@ -153,8 +155,7 @@ bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) con
 int BulletWorld::ValidLayer(const Collider& collider) const {
     const int layer = collider.gameObject().layer();
     if (LayerMatrix::IsValid(layer)) return layer;
-    Warn(collider.gameObject(), collider.type().Name(),
-         fmt::format("layer {} is not 0 to 31, using 0", layer));
+    Warn(collider, fmt::format("layer {} is not 0 to 31, using 0", layer));
     return 0;
 }
 
@@ -233,11 +234,11 @@ void BulletWorld::BuildShape(ColliderEntry& entry) {
     entry.scale = collider.transform().lossyScale();
     ColliderShape own = collider.shape();
     const std::string problem = own.Sanitize();
-    if (!problem.empty()) Warn(collider.gameObject(), collider.type().Name(), problem);
+    if (!problem.empty()) Warn(collider, problem);
     entry.geometry = own.Scaled(entry.scale);
     const std::string scaledProblem = entry.geometry.Sanitize();
     if (!scaledProblem.empty()) {
-        Warn(collider.gameObject(), collider.type().Name(), "scaled: " + scaledProblem);
+        Warn(collider, "scaled: " + scaledProblem);
     }
     const ColliderShape& g = entry.geometry;
     switch (g.kind) {
@@ -445,8 +446,7 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
         body.setCollisionFlags(flags);
         float mass = rigidbody.mass();
         if (!std::isfinite(mass) || mass < kMinimumMass) {
-            Warn(rigidbody.gameObject(), "Rigidbody",
-                 fmt::format("mass {} is not positive, using {}", mass, kMinimumMass));
+            Warn(rigidbody, fmt::format("mass {} is not positive, using {}", mass, kMinimumMass));
             mass = kMinimumMass;
         }
         btVector3 inertia(0.0f, 0.0f, 0.0f);

@@ -1,12 +1,14 @@
 #include "platform/store/detail/SaveCheckpointer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include <sqlite3.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/SaveStore.h"
 
 namespace stackfort {
 
@@ -32,8 +34,8 @@ SaveCheckpointer::SaveCheckpointer(const std::filesystem::path& file) {
         sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(db_, kLockWaitMilliseconds) != SQLITE_OK) {
         // The game still works: its connection folds the log back when it closes.
-        std::fprintf(stderr, "Save %s: no background checkpoints (%s).\n", file.c_str(),
-                     db_ ? sqlite3_errmsg(db_) : "out of memory");
+        LogWarning(SaveLogSource(file), "no background checkpoints ({})",
+                   db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
         return;
@@ -41,8 +43,7 @@ SaveCheckpointer::SaveCheckpointer(const std::filesystem::path& file) {
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "Save %s: no background checkpoints (%s).\n", file.c_str(),
-                     error.what());
+        LogWarning(SaveLogSource(file), "no background checkpoints ({})", error.what());
     }
 }
 
@@ -140,8 +141,9 @@ int SaveCheckpointer::RestartLog() {
 // Once per run of failures: a full disk would otherwise print a line every round.
 void SaveCheckpointer::ReportFailure() {
     if (!failing_) {
-        std::fprintf(stderr, "Save %s: background checkpoint failed (%s).\n",
-                     sqlite3_db_filename(db_, "main"), sqlite3_errmsg(db_));
+        // From the checkpoint thread: the log takes its own lock.
+        LogWarning(SaveLogSource(sqlite3_db_filename(db_, "main")),
+                   "background checkpoint failed ({})", sqlite3_errmsg(db_));
     }
     failing_ = true;
 }

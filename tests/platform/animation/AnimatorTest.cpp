@@ -5,6 +5,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/ClipPlayer.h"
+#include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace stackfort {
@@ -198,10 +199,14 @@ TEST_F(AnimatorFixture, BindingReportsAnEventThatNoComponentDeclares) {
     std::string error;
     EXPECT_FALSE(animator.BindEvents(error));
     EXPECT_NE(error.find("\"Stomp\""), std::string::npos) << error;
-    EXPECT_NE(error.find("Hero"), std::string::npos) << error;
+    LogCapture log;
     // The valid event still plays.
     Run(2);
     EXPECT_EQ(feet.steps.size(), 1u);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.records()[0].source, "Hero/Animator");
+    EXPECT_NE(log.records()[0].message.find("\"Stomp\""), std::string::npos);
 }
 
 TEST_F(AnimatorFixture, CopiesOfATemplateCallTheirOwnComponents) {

@@ -225,6 +225,21 @@ TEST(Lifecycle, DestructionIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(scene.Find("D"), nullptr);
 }
 
+TEST(Lifecycle, AComponentDestroyedWithItsObjectInOneFrameIsDestroyedOnce) {
+    Journal journal;
+    Scene scene;
+    GameObject& doomed = scene.CreateObject("D");
+    Probe& probe = AddProbe(doomed, journal);
+    scene.Step(1.0f / 60.0f);
+    journal.lines.clear();
+
+    scene.Destroy(probe);
+    scene.Destroy(doomed);
+    scene.Step(1.0f / 60.0f);
+    EXPECT_EQ(Only(journal, "OnDestroy"), std::vector<std::string>{"D.OnDestroy"});
+    EXPECT_EQ(Only(journal, "OnDisable"), std::vector<std::string>{"D.OnDisable"});
+}
+
 TEST(Lifecycle, DelayedDestroyWaitsScaledTime) {
     Scene scene;
     GameObject& object = scene.CreateObject("Effect");

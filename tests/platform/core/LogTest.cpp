@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -30,6 +33,30 @@ TEST(LogTest, CaptureTakesRecordsWithLevelAndSourceAndRestoresThePreviousSink) {
     LogError("", "after");
     ASSERT_EQ(outer.records().size(), 1u);
     EXPECT_TRUE(outer.Contains(LogLevel::Error, "after"));
+}
+
+// The save's checkpoint thread reports while the game's thread reports and a test reads.
+TEST(LogTest, CaptureTakesEveryRecordFromSeveralThreads) {
+    LogCapture log;
+    constexpr int kEach = 2000;
+    std::atomic<int> finished = 0;
+    auto report = [&finished](const char* who) {
+        for (int i = 0; i < kEach; ++i)
+            LogWarning(who, "line {}", i);
+        ++finished;
+    };
+    std::thread checkpointer(report, "Save /tmp/save.db");
+    std::thread game(report, "Hero/PlayerController");
+    size_t seen = 0;
+    while (finished < 2) {
+        const size_t now = log.records().size();
+        EXPECT_GE(now, seen) << "records are only ever added";
+        seen = now;
+    }
+    checkpointer.join();
+    game.join();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Save /tmp/save.db"), kEach);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Hero/PlayerController"), kEach);
 }
 
 TEST(LogTest, AComponentReportsAsItsObjectPathAndType) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 
 namespace stackfort {
@@ -156,9 +157,14 @@ TEST_F(RoutineFixture, DeactivatingTheObjectStopsItsRoutinesForGood) {
 
 TEST_F(RoutineFixture, CannotStartOnAnInactiveObject) {
     host.gameObject().SetActive(false);
+    LogCapture log;
     RoutineHandle handle = host.StartRoutine(host.WaitSeconds(0.1f));
     EXPECT_FALSE(handle.IsRunning());
     EXPECT_TRUE(Without("late").empty());
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].level, LogLevel::Warning);
+    EXPECT_EQ(log.records()[0].source, "H/Host");
+    EXPECT_NE(log.records()[0].message.find("while inactive"), std::string::npos);
 }
 
 TEST_F(RoutineFixture, RoutineOfADestroyedObjectNeverResumes) {
@@ -220,6 +226,18 @@ TEST_F(RoutineFixture, InvokeCallsTheOperationByNameAfterItsDelay) {
     scene.Step(kFrame);
     EXPECT_EQ(host.pings, 1);
     EXPECT_FALSE(host.IsInvoking());
+}
+
+// With assertions on, the same call aborts (see the death tests).
+TEST_F(RoutineFixture, InvokeOfAnUndeclaredNameIsReportedAndCallsNothing) {
+    if (kAssertionsEnabled) GTEST_SKIP() << "an assertion in this build";
+    LogCapture log;
+    host.Invoke("Pong", 0.0f);
+    EXPECT_FALSE(host.IsInvoking());
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.records()[0].source, "H/Host");
+    EXPECT_NE(log.records()[0].message.find("\"Pong\""), std::string::npos);
 }
 
 TEST_F(RoutineFixture, CancelInvokeDropsPendingCalls) {

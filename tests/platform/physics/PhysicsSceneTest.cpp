@@ -1,6 +1,10 @@
 // The physics section and physics components in scene files, and bad values.
 
+#include <algorithm>
+
+#include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
+#include "tests/platform/core/AssertionDeathTest.h"
 #include "tests/platform/physics/PhysicsTestKit.h"
 
 namespace stackfort::physics_test {
@@ -129,25 +133,52 @@ TEST(PhysicsScene, BadComponentValuesAreReportedAndMadeUsable) {
     flat.transform().SetLocalScale({1, 0, 1});
     AddBox(flat, {1, 1, 1});
 
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     RunFrames(scene, 90);
-    const std::string messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("Dot (SphereCollider): radius -2 is not a positive size"),
-              std::string::npos)
-        << messages;
-    EXPECT_NE(messages.find("Rod (CapsuleCollider): direction 7 is not 0, 1 or 2"),
-              std::string::npos);
-    EXPECT_NE(messages.find("Weightless (Rigidbody): mass 0 is not positive"), std::string::npos);
-    EXPECT_NE(messages.find("Weightless (BoxCollider): layer 40 is not 0 to 31"),
-              std::string::npos);
-    EXPECT_NE(messages.find("Flat (BoxCollider): scaled: half height 0 is not a positive size"),
-              std::string::npos);
+    const struct {
+        const char* source;
+        const char* message;
+    } expected[] = {
+        {"Dot/SphereCollider", "radius -2 is not a positive size"},
+        {"Rod/CapsuleCollider", "direction 7 is not 0, 1 or 2"},
+        {"Weightless/Rigidbody", "mass 0 is not positive"},
+        {"Weightless/BoxCollider", "layer 40 is not 0 to 31"},
+        {"Flat/BoxCollider", "scaled: half height 0 is not a positive size"},
+    };
+    const auto records = log.records();
+    for (const auto& e : expected) {
+        const bool found = std::any_of(records.begin(), records.end(), [&](const LogRecord& r) {
+            return r.level == LogLevel::Warning && r.source == e.source &&
+                   r.message.find(e.message) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << e.source << ": " << e.message;
+    }
 
     PhysicsWorld& physics = scene.System<PhysicsWorld>();
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.01f).size(), 1u) << "a tiny sphere remains";
     EXPECT_EQ(physics.OverlapSphere({5, 0.9f, 0}, 0.01f).size(), 1u) << "upright capsule";
     EXPECT_EQ(physics.OverlapSphere({-5, 0, 0}, 0.01f).size(), 1u) << "a flattened box remains";
     EXPECT_EQ(journal.Count("Weightless", "CollisionEnter"), 1) << "layer 0 meets the floor";
+}
+
+// The loader resolves layer names, so only code can name a layer out of range.
+using PhysicsDeathTest = AssertionDeathTest;
+
+TEST_F(PhysicsDeathTest, ALayerPairOutOfRangeAborts) {
+    Scene scene;
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    EXPECT_DEATH(physics.SetLayerCollision(0, 32, false), "layers 0 and 32 are not both 0 to 31");
+}
+
+TEST(PhysicsScene, ALayerPairOutOfRangeIsRefusedWhenAssertionsAreOff) {
+    if (kAssertionsEnabled) GTEST_SKIP() << "an assertion in this build";
+    Scene scene;
+    LogCapture log;
+    scene.System<PhysicsWorld>().SetLayerCollision(-1, 3, false);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.records()[0].source, "physics");
+    EXPECT_TRUE(scene.System<PhysicsWorld>().LayersCollide(3, 3));
 }
 
 }  // namespace

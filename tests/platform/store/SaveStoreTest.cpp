@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
+
 namespace stackfort {
 namespace {
 
@@ -95,14 +97,6 @@ void WriteRealSave(const fs::path& file, int keys) {
 void WriteSql(const fs::path& file, const char* sql) {
     RawDatabase raw(file);
     raw.Execute(sql);
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 class SaveStoreTest : public ::testing::Test {
@@ -222,11 +216,15 @@ TEST_F(SaveStoreTest, SettingTheOtherTypeReplacesTheKeyAndItsStoredType) {
 TEST_F(SaveStoreTest, NanIsRefusedAndTheKeyKeepsItsValue) {
     auto store = OpenOk();
     store->SetFloat("Speed", 1.5f);
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     store->SetFloat("Speed", NAN);
     store->SetFloat("Fresh", NAN);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("NaN cannot be saved under \"Speed\""), std::string::npos) << errors;
+    ASSERT_EQ(log.records().size(), 1u) << "later NaNs are refused silently";
+    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(log.records()[0].source, SaveLogSource(file_));
+    EXPECT_NE(log.records()[0].message.find("NaN cannot be saved under \"Speed\""),
+              std::string::npos)
+        << log.records()[0].message;
     EXPECT_EQ(store->GetFloat("Speed"), 1.5f);
     EXPECT_FALSE(store->HasKey("Fresh"));
     store->CommitFrame();
@@ -244,10 +242,12 @@ TEST_F(SaveStoreTest, ForeignValuesInTheFileAreIgnoredOrClamped) {
             "INSERT INTO prefs VALUES ('Name', 'text'), ('Blob', x'00ff'), ('Big', 1099511627776), "
             "('Low', -1099511627776)");
     }
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     auto store = OpenOk();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("\"Name\""), std::string::npos) << errors;
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "key \"Name\" holds neither"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "key \"Big\" holds 1099511627776"));
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.source, SaveLogSource(file_)) << record.message;
     EXPECT_FALSE(store->HasKey("Name"));
     EXPECT_FALSE(store->HasKey("Blob"));
     EXPECT_EQ(store->GetInt("Big"), INT_MAX);
@@ -371,21 +371,21 @@ TEST_F(SaveStoreTest, LockHeldByAnotherProgramDefersWritesWithoutWaiting) {
     RawDatabase other(file_);
     other.Execute("BEGIN IMMEDIATE");
     store->SetInt("Gold", 1);
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     store->CommitFrame();
     EXPECT_TRUE(store->HasUncommittedWrites());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // a moment's lock is no news
+    EXPECT_TRUE(log.records().empty());  // a moment's lock is no news
 
-    ::testing::internal::CaptureStderr();
     for (int frame = 0; frame < 200; ++frame) {
         store->SetInt("Gold", frame);
         store->CommitFrame();
     }
     other.Execute("COMMIT");
     store->CommitFrame();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(errors, "locked by another program"), 1) << errors;
-    EXPECT_EQ(Occurrences(errors, "written again"), 1) << errors;
+    EXPECT_EQ(log.Count(LogLevel::Error, "locked by another program"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "written again"), 1);
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.source, SaveLogSource(file_)) << record.message;
     EXPECT_FALSE(store->HasUncommittedWrites());
     EXPECT_EQ(other.Text("SELECT value FROM prefs WHERE key = 'Gold'"), "199");
 }
@@ -397,10 +397,10 @@ TEST_F(SaveStoreTest, ClosingWhileAnotherProgramHoldsTheLockSaysWhatIsLost) {
     RawDatabase other(file_);
     other.Execute("BEGIN IMMEDIATE");
     store->SetInt("Lost", 2);
-    ::testing::internal::CaptureStderr();
+    LogCapture log;
     store.reset();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("the last changes could not be written"), std::string::npos) << errors;
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "the last changes could not be written"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, SaveLogSource(file_)));
     other.Execute("COMMIT");
     store = OpenOk();
     EXPECT_EQ(store->GetInt("Kept"), 1);
@@ -712,8 +712,9 @@ TEST_F(SaveStoreTest, KilledGameLeavesEveryReportedFrameWholeOnDisk) {
 }
 
 // Writes past the file size limit fail as they would on a full disk. The child runs the scenario
-// and exits with the number of the first failed step; its error output is checked here.
+// and exits with the number of the first failed step; whatever it printed is shown here.
 int DiskFullScenario(const fs::path& file) {
+    LogCapture log;
     signal(SIGXFSZ, SIG_IGN);
     auto store = SaveStore::Open(file).store;
     if (!store) {
@@ -744,10 +745,18 @@ int DiskFullScenario(const fs::path& file) {
     if (store->HasUncommittedWrites()) {
         return 13;
     }
+    const std::string source = SaveLogSource(file);
+    if (log.Count(LogLevel::Error, "could not write") != 1 ||
+        !log.Contains(LogLevel::Error, source)) {
+        return 14;  // one message for the whole run of failures
+    }
+    if (log.Count(LogLevel::Info, "written again") != 1) {
+        return 15;
+    }
     store.reset();
     store = SaveStore::Open(file).store;
     if (!store || store->GetInt("Before") != 1 || store->GetInt(padding + "2999") != 2999) {
-        return 14;
+        return 16;
     }
     return 0;
 }
@@ -766,8 +775,6 @@ TEST_F(SaveStoreTest, FailedCommitKeepsValuesAndRetriesAfterOneMessage) {
     const std::string output = ReadBytes(errors);
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_EQ(Occurrences(output, "could not write"), 1) << output;
-    EXPECT_NE(output.find("written again"), std::string::npos) << output;
 }
 
 // --- Default location --------------------------------------------------------------------------
