@@ -14,6 +14,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
                    "the save database (default: the user's data directory)");
     app.add_option("--scene", options.scene, "a scene file to play instead of the game scene")
         ->check(CLI::ExistingFile);
+    app.add_option(
+        "--check-scene", options.checkScene,
+        "load a scene file and its templates, report every error and exit; runs nothing");
     app.add_option("--seconds", options.seconds, "stop after S seconds of game time")
         ->check(CLI::Range(0.0, 1e9));
     app.add_option("--frames", options.frames, "stop after N frames");

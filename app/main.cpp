@@ -10,6 +10,7 @@
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
+#include "app/SceneCheck.h"
 #include "platform/core/Scene.h"
 #include "platform/store/SaveStore.h"
 #include "render/WindowFrontend.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     const auto options = ParseCommandLine(argc, argv, exitCode);
     if (!options) return exitCode;
+    if (options->checkScene) return CheckSceneFile(*options->checkScene);
 
     auto opened = SaveStore::Open(options->save.value_or(SaveStore::DefaultPath()));
     if (!opened.message.empty()) std::fprintf(stderr, "%s\n", opened.message.c_str());
