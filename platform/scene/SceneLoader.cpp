@@ -1,3 +1,7 @@
+// Sections: the field Reader (values, references, event bindings) -> loading a file -> objects
+// and their keys -> instances and overrides -> components -> references and templates -> the
+// saved-key name check.
+
 #include "platform/scene/SceneLoader.h"
 
 #include <fstream>
@@ -42,7 +46,7 @@ int LineOf(const std::string& text, size_t byte) {
     return line;
 }
 
-// Read in this order, after the object and its tree exist.
+// The object keys ReadObjectKey reads, in the order a description's are applied.
 const std::vector<std::string> kPlacementKeys = {"position", "rotation",       "scale",
                                                  "active",   "sharesSaveKeys", "layer"};
 const std::set<std::string> kObjectKeys = {"name",       "active",   "layer",
@@ -51,6 +55,10 @@ const std::set<std::string> kObjectKeys = {"name",       "active",   "layer",
 const std::set<std::string> kInstanceKeys = {"instance", "overrides",     "name",     "active",
                                              "layer",    "position",      "rotation", "scale",
                                              "children", "sharesSaveKeys"};
+
+GameObject& NewObject(Scene& scene, const std::string& name, Transform* parent, bool detached) {
+    return detached ? scene.CreateDetachedObject(name, parent) : scene.CreateObject(name, parent);
+}
 
 // Registers the paths of an object's descendants, with the names they have now.
 void RegisterDescendants(std::map<std::string, GameObject*>& paths, const std::string& path,
@@ -358,8 +366,7 @@ GameObject& SceneLoader::ReadObject(Scene& scene, const Json& description, Trans
     const bool instance = description.is_object() && description.contains("instance");
     GameObject& object = instance
                              ? BuildInstance(scene, description, name, parent, file, path, detached)
-                         : detached ? scene.CreateDetachedObject(name, parent)
-                                    : scene.CreateObject(name, parent);
+                             : NewObject(scene, name, parent, detached);
     file.objectsByPath.try_emplace(path, &object);
     if (!description.is_object()) return object;
     if (instance) RegisterDescendants(file.objectsByPath, path, object);
@@ -449,10 +456,7 @@ bool SceneLoader::ReadObjectKey(Scene& scene, GameObject& object, const std::str
 GameObject& SceneLoader::BuildInstance(Scene& scene, const Json& description,
                                        const std::string& name, Transform* parent,
                                        FileContext& file, const std::string& path, bool detached) {
-    auto placeholder = [&]() -> GameObject& {
-        return detached ? scene.CreateDetachedObject(name, parent)
-                        : scene.CreateObject(name, parent);
-    };
+    auto placeholder = [&]() -> GameObject& { return NewObject(scene, name, parent, detached); };
     const Json& templateName = description["instance"];
     if (!templateName.is_string()) {
         Error(file.name, path + ".instance", "expected a template name");
