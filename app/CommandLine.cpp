@@ -68,6 +68,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
         ->check(kNonEmptyPath);
     app.add_option("--scene", options.scene, "a scene file to play instead of the game scene")
         ->check(CLI::ExistingFile);
+    app.add_option(
+        "--check-scene", options.checkScene,
+        "load a scene file and its templates, report every error and exit; runs nothing");
     app.add_option("--seconds", options.seconds, "stop after S seconds of game time")
         ->check(kFiniteSeconds);
     app.add_option("--frames", options.frames, "stop after N frames")->check(kCount);

@@ -17,6 +17,7 @@ struct CommandLine {
     bool headless = false;
     std::optional<std::filesystem::path> save;
     std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> checkScene;
     std::optional<double> seconds;
     std::optional<uint64_t> frames;
     uint64_t seed = 1;

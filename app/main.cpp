@@ -9,6 +9,7 @@
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
+#include "app/SceneCheck.h"
 #include "app/ScenesDirectory.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     auto options = ParseCommandLine(argc, argv, exitCode);
     if (!options) return exitCode;
+    if (options->checkScene) return CheckSceneFile(*options->checkScene);
 
     const std::filesystem::path scenes = FindScenesDirectory();
     if (scenes.empty()) {

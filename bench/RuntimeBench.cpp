@@ -65,5 +65,56 @@ void MassDestruction(benchmark::State& state) {
 }
 BENCHMARK(MassDestruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+class Filler : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Filler";
+    static void Declare(Declaration<Filler>&) {}
+};
+class Needle : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Needle";
+    static void Declare(Declaration<Needle>&) {}
+};
+
+// N objects with two fillers each and one needle on the last: the scene a find-by-type for a
+// rare type (the wave controller, the hero) searches.
+void FillHaystack(Scene& scene, int count) {
+    for (int i = 0; i < count; ++i) {
+        GameObject& object = scene.CreateObject("Hay");
+        object.AddComponent<Filler>();
+        object.AddComponent<Filler>();
+    }
+    scene.CreateObject("Needle").AddComponent<Needle>();
+    scene.Activate();
+}
+
+// Through the scene's index by type: looks only at the components that can match.
+void FindByTypeIndexed(benchmark::State& state) {
+    Scene scene;
+    FillHaystack(scene, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.FindObjectOfType<Needle>());
+}
+BENCHMARK(FindByTypeIndexed)->Arg(100)->Arg(10000)->Unit(benchmark::kNanosecond);
+
+// The walk over every object that the index replaced, side by side for the ratio.
+void FindByTypeScan(benchmark::State& state) {
+    Scene scene;
+    FillHaystack(scene, static_cast<int>(state.range(0)));
+    auto scan = [&]() -> Needle* {
+        for (const auto& object : scene.objects()) {
+            if (!object->activeInHierarchy()) continue;
+            for (const auto& component : object->components()) {
+                auto* match = dynamic_cast<Needle*>(component.get());
+                if (match && component->enabled()) return match;
+            }
+        }
+        return nullptr;
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scan());
+}
+BENCHMARK(FindByTypeScan)->Arg(100)->Arg(10000)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 }  // namespace stackfort

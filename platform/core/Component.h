@@ -87,6 +87,7 @@ private:
     bool startQueued_ = false;
     bool destroying_ = false;
     unsigned hooksUnused_ = 0;
+    uint64_t attachOrder_ = 0;  // its place among the components of its object
     std::vector<RoutineState*> routines_;
 };
 

@@ -61,6 +61,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& ty
     component->type_ = &type;
     Component& attached = *component;
     components_.push_back(std::move(component));
+    scene_->IndexComponent(attached);
     if (activeInHierarchy_) scene_->ActivateComponent(attached);
 }
 

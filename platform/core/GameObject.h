@@ -102,6 +102,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool inScene_ = false;
+    uint64_t sceneOrder_ = 0;  // when it entered the running scene: its place in scene order
     bool destroying_ = false;
 };
 

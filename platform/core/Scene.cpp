@@ -38,6 +38,7 @@ Scene::~Scene() {
         for (auto& component : object->components_)
             DestroyComponentNow(*component);
     }
+    index_.Clear();
     objects_.clear();
     detached_.clear();
     systemsByType_.clear();
@@ -54,11 +55,24 @@ int Scene::LayerIndex(std::string_view name) const {
 GameObject& Scene::AddObject(std::string name, Transform* parent, bool inScene) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& added = *object;
-    added.inScene_ = inScene;
     (inScene ? objects_ : detached_).push_back(std::move(object));
+    if (inScene) EnterScene(added);
     if (parent) added.transform_.SetParent(parent, false);
     added.RefreshActiveInHierarchy();
     return added;
+}
+
+void Scene::EnterScene(GameObject& object) {
+    object.inScene_ = true;
+    object.sceneOrder_ = objectsEntered_++;
+    for (auto& component : object.components_)
+        index_.Add(*component, object.sceneOrder_, component->attachOrder_);
+}
+
+void Scene::IndexComponent(Component& component) {
+    component.attachOrder_ = componentsAttached_++;
+    GameObject& object = component.gameObject();
+    if (object.inScene_) index_.Add(component, object.sceneOrder_, component.attachOrder_);
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -113,7 +127,7 @@ GameObject& Scene::Instantiate(const GameObject& original, glm::vec3 position, g
     root.transform_.SetPosition(position);
     root.transform_.SetRotation(rotation);
     for (auto& copy : copies) {
-        copy->inScene_ = true;
+        EnterScene(*copy);
         objects_.push_back(std::move(copy));
     }
     root.RefreshActiveInHierarchy();
@@ -278,6 +292,7 @@ void Scene::MoveObjectTo(GameObject& object, Scene& destination) {
                 destination.lateUpdates_.push_back(component.get());
             }
             component->startQueued_ = false;
+            index_.Remove(*component);
         }
     }
     MoveDelayedCalls(tree, destination);
@@ -294,6 +309,12 @@ void Scene::MoveObjectTo(GameObject& object, Scene& destination) {
     destination.objects_.insert(destination.objects_.begin(),
                                 std::make_move_iterator(moved.begin()),
                                 std::make_move_iterator(moved.end()));
+    destination.survivorsFloor_ -= tree.size();
+    for (size_t i = 0; i < tree.size(); ++i) {
+        tree[i]->sceneOrder_ = destination.survivorsFloor_ + i;
+        for (auto& component : tree[i]->components_)
+            destination.index_.Add(*component, tree[i]->sceneOrder_, component->attachOrder_);
+    }
     // Enabled now if the destination already runs, else when it activates.
     object.RefreshActiveInHierarchy();
 }
@@ -413,9 +434,10 @@ void Scene::DestroyComponentNow(Component& component) {
         DisableComponent(component);
         component.OnDestroy();
     }
-    // Its delayed calls and queued start now see a dead reference; the update lists drop it in
-    // one pass for the whole frame (see DestroyQueued).
+    // Its delayed calls and queued start now see a dead reference; the update lists and the
+    // index by type drop it in one pass for the whole frame (see DestroyQueued).
     component.MarkDestroyed();
+    if (component.gameObject().inScene_) index_.NoteDestroyed(component);
 }
 
 void Scene::DestroySubtree(GameObject& object) {
@@ -452,6 +474,7 @@ void Scene::DestroyQueued() {
         std::erase_if(fixedUpdates_, dead);
         std::erase_if(updates_, dead);
         std::erase_if(lateUpdates_, dead);
+        index_.Purge();
         for (auto [owner, component] : removed) {
             std::erase_if(owner->components_, [&](auto& c) { return c.get() == component; });
         }

@@ -20,6 +20,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/Component.h"
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/FrameClock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -107,7 +108,8 @@ public:
     void SendApplicationFocus(bool hasFocus);
     void SendApplicationPause(bool paused);
 
-    // First enabled component of type T on an active object, in scene order.
+    // First enabled component of type T (or derived from T) on an active object, in scene order.
+    // Looks only at the components whose type can match, not at every object.
     template <class T>
     T* FindObjectOfType() const {
         T* found = nullptr;
@@ -159,14 +161,10 @@ private:
     // Enabled components of type T on active objects, in scene order, until `visit` says stop.
     template <class T, class Visit>
     void VisitEnabled(Visit&& visit) const {
-        for (const auto& object : objects_) {
-            if (!object->activeInHierarchy()) continue;
-            for (const auto& component : object->components()) {
-                if (!component->enabled()) continue;
-                auto* match = dynamic_cast<T*>(component.get());
-                if (match && !visit(*match)) return;
-            }
-        }
+        index_.ForEach<T>([&](Component& component) {
+            if (!component.enabled() || !component.gameObject().activeInHierarchy()) return true;
+            return visit(*dynamic_cast<T*>(&component));
+        });
     }
 
     struct DelayedCall {
@@ -179,6 +177,8 @@ private:
     };
 
     GameObject& AddObject(std::string name, Transform* parent, bool inScene);
+    void EnterScene(GameObject& object);
+    void IndexComponent(Component& component);
     void ActivateComponent(Component& component);
     void DeactivateComponent(Component& component);
     void EnableComponent(Component& component);
@@ -208,6 +208,12 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<GameObject>> detached_;
+    ComponentIndex index_;
+    // Scene order starts high so that objects moved in from an earlier scene can come first.
+    static constexpr uint64_t kFirstSceneOrder = uint64_t{1} << 32;
+    uint64_t objectsEntered_ = kFirstSceneOrder;
+    uint64_t survivorsFloor_ = kFirstSceneOrder;
+    uint64_t componentsAttached_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Component*> fixedUpdates_;
     std::vector<Component*> updates_;

@@ -1,3 +1,7 @@
+// Sections: the field Reader (values, references, event bindings) -> loading a file -> objects
+// and their keys -> instances and overrides -> components -> references and templates -> the
+// saved-key name check.
+
 #include "platform/scene/SceneLoader.h"
 
 #include <algorithm>
@@ -7,11 +11,20 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
+#include "platform/scene/detail/OverrideKey.h"
 
 namespace stackfort {
 
+struct SceneLoader::TemplateFile {
+    std::string path;
+    Json description;
+    std::string problem;  // why it cannot be used; empty when it can
+};
+
 struct SceneLoader::FileContext {
     std::string name;
+    // Object paths from the top of this file. For a template built as an instance, its root
+    // goes by the root's own name here, whatever the instance is called.
     std::map<std::string, GameObject*> objectsByPath;
     std::set<const GameObject*> sharingSaveKeys;
 };
@@ -37,9 +50,29 @@ int LineOf(const std::string& text, size_t byte) {
 // Levels of JSON: an object nested in a parent's "children" takes two.
 constexpr int kMaxNesting = 128;
 
+// The object keys ReadObjectKey reads, in the order a description's are applied.
+const std::vector<std::string> kPlacementKeys = {"position", "rotation",       "scale",
+                                                 "active",   "sharesSaveKeys", "layer"};
 const std::set<std::string> kObjectKeys = {"name",       "active",   "layer",
                                            "position",   "rotation", "scale",
                                            "components", "children", "sharesSaveKeys"};
+const std::set<std::string> kInstanceKeys = {"instance", "overrides",     "name",     "active",
+                                             "layer",    "position",      "rotation", "scale",
+                                             "children", "sharesSaveKeys"};
+
+GameObject& NewObject(Scene& scene, const std::string& name, Transform* parent, bool detached) {
+    return detached ? scene.CreateDetachedObject(name, parent) : scene.CreateObject(name, parent);
+}
+
+// Registers the paths of an object's descendants, with the names they have now.
+void RegisterDescendants(std::map<std::string, GameObject*>& paths, const std::string& path,
+                         const GameObject& object) {
+    for (const Transform* child : object.transform().children()) {
+        const std::string childPath = JoinPath(path, child->gameObject().name());
+        paths.try_emplace(childPath, &child->gameObject());
+        RegisterDescendants(paths, childPath, child->gameObject());
+    }
+}
 
 }  // namespace
 
@@ -248,7 +281,10 @@ void SceneLoader::ReserveSaveKeyNames(std::vector<std::string> names) {
 
 void SceneLoader::Error(const std::string& file, const std::string& where,
                         const std::string& message) {
-    errors_.push_back(file + ": " + (where.empty() ? "" : where + ": ") + message);
+    std::string error = file + ": " + (where.empty() ? "" : where + ": ") + message;
+    // A fault inside a template shows once, not once per instance.
+    if (std::find(errors_.begin(), errors_.end(), error) != errors_.end()) return;
+    errors_.push_back(std::move(error));
 }
 
 bool SceneLoader::ParseJson(const std::string& text, const std::string& fileName, Json& out) {
@@ -352,59 +388,29 @@ GameObject& SceneLoader::ReadObject(Scene& scene, const Json& description, Trans
     } else {
         name = description["name"].get<std::string>();
     }
-    GameObject& object =
-        detached ? scene.CreateDetachedObject(name, parent) : scene.CreateObject(name, parent);
     const std::string path = JoinPath(parentPath, name);
+    const bool instance = description.is_object() && description.contains("instance");
+    GameObject& object = instance
+                             ? BuildInstance(scene, description, name, parent, file, path, detached)
+                             : NewObject(scene, name, parent, detached);
     file.objectsByPath.try_emplace(path, &object);
     if (!description.is_object()) return object;
+    if (instance) RegisterDescendants(file.objectsByPath, path, object);
 
+    const std::set<std::string>& keys = instance ? kInstanceKeys : kObjectKeys;
     for (const auto& [key, value] : description.items()) {
-        if (!kObjectKeys.contains(key)) Error(file.name, path, "unknown object key " + Quoted(key));
+        if (keys.contains(key)) continue;
+        Error(file.name, path,
+              key == "components" ? "an instance takes its components from its template; "
+                                    "change them with \"overrides\""
+                                  : "unknown object key " + Quoted(key));
     }
-    auto readVector = [&](const char* key, auto apply) {
-        if (!description.contains(key)) return;
-        const Json& value = description[key];
-        if (!value.is_array() || value.size() != 3 || !value[0].is_number() ||
-            !value[1].is_number() || !value[2].is_number()) {
-            return Error(file.name, path + "." + key, "expected [x, y, z]");
-        }
-        apply(glm::vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>()));
-    };
-    readVector("position", [&](glm::vec3 v) { object.transform().SetLocalPosition(v); });
-    readVector("rotation",
-               [&](glm::vec3 v) { object.transform().SetLocalRotation(math::Euler(v)); });
-    readVector("scale", [&](glm::vec3 v) { object.transform().SetLocalScale(v); });
-
-    if (description.contains("active")) {
-        if (description["active"].is_boolean()) {
-            object.SetActive(description["active"].get<bool>());
-        } else {
-            Error(file.name, path + ".active", "expected true or false");
-        }
-    }
-    if (description.contains("sharesSaveKeys")) {
-        if (!description["sharesSaveKeys"].is_boolean()) {
-            Error(file.name, path + ".sharesSaveKeys", "expected true or false");
-        } else if (description["sharesSaveKeys"].get<bool>()) {
-            file.sharingSaveKeys.insert(&object);
-        }
-    }
-    if (description.contains("layer")) {
-        const Json& layer = description["layer"];
-        int index = -1;
-        if (layer.is_string()) index = scene.LayerIndex(layer.get<std::string>());
-        if (layer.is_number_integer()) index = layer.get<int>();
-        if (index < 0 || index >= Scene::kMaxLayers) {
-            Error(file.name, path + ".layer", "unknown layer " + layer.dump());
-        } else {
-            object.SetLayer(index);
-        }
-    }
+    ReadObjectKeys(scene, object, description, file, path);
     if (description.contains("components")) {
         const Json& components = description["components"];
         if (!components.is_array()) {
             Error(file.name, path + ".components", "expected a list of components");
-        } else {
+        } else if (!instance) {
             for (const auto& component : components)
                 ReadComponent(object, component, file, path);
         }
@@ -420,6 +426,162 @@ GameObject& SceneLoader::ReadObject(Scene& scene, const Json& description, Trans
         }
     }
     return object;
+}
+
+void SceneLoader::ReadObjectKeys(Scene& scene, GameObject& object, const Json& description,
+                                 FileContext& file, const std::string& path) {
+    for (const std::string& key : kPlacementKeys) {
+        if (description.contains(key)) {
+            ReadObjectKey(scene, object, key, description[key], file, path + "." + key);
+        }
+    }
+}
+
+bool SceneLoader::ReadObjectKey(Scene& scene, GameObject& object, const std::string& key,
+                                const Json& value, FileContext& file, const std::string& place) {
+    auto readVector = [&](auto apply) {
+        if (!value.is_array() || value.size() != 3 || !value[0].is_number() ||
+            !value[1].is_number() || !value[2].is_number()) {
+            return Error(file.name, place, "expected [x, y, z]");
+        }
+        apply(glm::vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>()));
+    };
+    if (key == "position") {
+        readVector([&](glm::vec3 v) { object.transform().SetLocalPosition(v); });
+    } else if (key == "rotation") {
+        readVector([&](glm::vec3 v) { object.transform().SetLocalRotation(math::Euler(v)); });
+    } else if (key == "scale") {
+        readVector([&](glm::vec3 v) { object.transform().SetLocalScale(v); });
+    } else if (key == "active") {
+        if (value.is_boolean()) {
+            object.SetActive(value.get<bool>());
+        } else {
+            Error(file.name, place, "expected true or false");
+        }
+    } else if (key == "sharesSaveKeys") {
+        if (!value.is_boolean()) {
+            Error(file.name, place, "expected true or false");
+        } else if (value.get<bool>()) {
+            file.sharingSaveKeys.insert(&object);
+        }
+    } else if (key == "layer") {
+        int index = -1;
+        if (value.is_string()) index = scene.LayerIndex(value.get<std::string>());
+        if (value.is_number_integer()) index = value.get<int>();
+        if (index < 0 || index >= Scene::kMaxLayers) {
+            Error(file.name, place, "unknown layer " + value.dump());
+        } else {
+            object.SetLayer(index);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+GameObject& SceneLoader::BuildInstance(Scene& scene, const Json& description,
+                                       const std::string& name, Transform* parent,
+                                       FileContext& file, const std::string& path, bool detached) {
+    auto placeholder = [&]() -> GameObject& { return NewObject(scene, name, parent, detached); };
+    const Json& templateName = description["instance"];
+    if (!templateName.is_string()) {
+        Error(file.name, path + ".instance", "expected a template name");
+        return placeholder();
+    }
+    const std::string wanted = templateName.get<std::string>();
+    if (std::find(buildingTemplates_.begin(), buildingTemplates_.end(), wanted) !=
+        buildingTemplates_.end()) {
+        std::string cycle;
+        for (const auto& outer : buildingTemplates_)
+            cycle += outer + " -> ";
+        Error(file.name, path + ".instance", "instance cycle: " + cycle + wanted);
+        return placeholder();
+    }
+    std::string problem;
+    const TemplateFile* source = ReadTemplateFile(wanted, problem);
+    if (!source) {
+        Error(file.name, path + ".instance", problem);
+        return placeholder();
+    }
+
+    files_.push_back(std::make_unique<FileContext>());
+    FileContext& context = *files_.back();
+    context.name = source->path;
+    buildingTemplates_.push_back(wanted);
+    GameObject& root = ReadObject(scene, source->description, parent, context, "", detached);
+    buildingTemplates_.pop_back();
+    const std::string rootName = root.name();
+    root.SetName(name);
+
+    if (!description.contains("overrides")) return root;
+    const Json& overrides = description["overrides"];
+    if (!overrides.is_object()) {
+        Error(file.name, path + ".overrides", "expected an object of \"path/Type.field\": value");
+        return root;
+    }
+    for (const auto& [key, value] : overrides.items()) {
+        ApplyOverride(root, context, rootName, key, value, file, path);
+    }
+    return root;
+}
+
+void SceneLoader::ApplyOverride(GameObject& root, const FileContext& instanceFile,
+                                const std::string& rootName, const std::string& key,
+                                const Json& value, FileContext& file, const std::string& path) {
+    const std::string place = path + ": override " + Quoted(key);
+    auto fail = [&](const std::string& message) { Error(file.name, place, message); };
+    std::string problem;
+    const std::optional<OverrideKey> parsed = ParseOverrideKey(key, problem);
+    if (!parsed) return fail(problem);
+    auto objectAt = [&](const std::string& inner) -> GameObject* {
+        if (inner.empty()) return &root;
+        auto found = instanceFile.objectsByPath.find(JoinPath(rootName, inner));
+        return found == instanceFile.objectsByPath.end() ? nullptr : found->second;
+    };
+    GameObject* object = objectAt(parsed->objectPath);
+    if (!object) return fail("no object " + Quoted(parsed->objectPath) + " in the template");
+
+    const TypeInfo* type = parsed->target.empty() ? nullptr : registry_.Find(parsed->target);
+    if (type && type->IsComponent()) {
+        int skip = parsed->index.value_or(0);
+        Component* component = nullptr;
+        for (const auto& candidate : object->components()) {
+            if (&candidate->type() == type && skip-- == 0) {
+                component = candidate.get();
+                break;
+            }
+        }
+        if (!component) {
+            return fail(Quoted(JoinPath(rootName, parsed->objectPath)) + " has no " +
+                        (parsed->index ? "component " + parsed->target + "[" +
+                                             std::to_string(*parsed->index) + "]"
+                                       : "component " + parsed->target));
+        }
+        const FieldInfo* field = type->FindField(parsed->member);
+        if (!field) return fail("unknown field " + Quoted(parsed->member) + " of " + type->Name());
+        Reader reader(*this, root.scene(), file, place);
+        field->read(component, value, reader);
+        return;
+    }
+    if (parsed->index) return fail("unknown component type " + Quoted(parsed->target));
+    if (!parsed->target.empty()) {
+        object = objectAt(JoinPath(parsed->objectPath, parsed->target));
+        if (!object) {
+            return fail("no object " + Quoted(JoinPath(parsed->objectPath, parsed->target)) +
+                        " in the template, and no component type " + Quoted(parsed->target));
+        }
+    }
+    if (parsed->member == "name") {
+        if (object == &root) return fail("an instance's name is its own \"name\"");
+        if (!value.is_string() || value.get<std::string>().empty()) {
+            return fail("expected a non-empty name");
+        }
+        object->SetName(value.get<std::string>());
+        return;
+    }
+    if (!ReadObjectKey(root.scene(), *object, parsed->member, value, file, place)) {
+        fail("unknown object key " + Quoted(parsed->member));
+    }
 }
 
 void SceneLoader::ReadComponent(GameObject& object, const Json& description, FileContext& file,
@@ -457,35 +619,49 @@ GameObject* SceneLoader::ResolvePath(Scene& scene, const Json& ref, FileContext&
     return nullptr;
 }
 
-GameObject* SceneLoader::LoadTemplate(Scene& scene, const std::string& name) {
-    if (auto found = templates_.find(name); found != templates_.end()) return found->second;
+const SceneLoader::TemplateFile* SceneLoader::ReadTemplateFile(const std::string& name,
+                                                               std::string& problem) {
+    const std::filesystem::path path = templatesDirectory_ / (name + ".json");
     const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string::npos &&
                            name != "." && name != "..";
     if (!plainName) {
-        errors_.push_back("template name " + Quoted(name) + " must be a plain file name");
-        templates_[name] = nullptr;
+        problem = "template name " + Quoted(name) + " must be a plain file name";
         return nullptr;
     }
-    const std::filesystem::path path = templatesDirectory_ / (name + ".json");
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        errors_.push_back(path.string() + ": template cannot be read");
-        templates_[name] = nullptr;
-        return nullptr;
+    auto [cached, added] = templateFiles_.try_emplace(name, std::make_unique<TemplateFile>());
+    TemplateFile& file = *cached->second;
+    if (added) {
+        file.path = path.string();
+        std::ifstream input(path, std::ios::binary);
+        std::stringstream text;
+        if (input) text << input.rdbuf();
+        if (!input) {
+            file.problem = file.path + ": template cannot be read";
+        } else if (!ParseJson(text.str(), file.path, file.description)) {
+            file.problem = file.path + ": template is not valid JSON";
+        }
     }
-    std::stringstream text;
-    text << input.rdbuf();
-    Json description;
-    if (!ParseJson(text.str(), path.string(), description)) {
+    problem = file.problem;
+    return problem.empty() ? &file : nullptr;
+}
+
+GameObject* SceneLoader::LoadTemplate(Scene& scene, const std::string& name) {
+    if (auto found = templates_.find(name); found != templates_.end()) return found->second;
+    std::string problem;
+    const TemplateFile* source = ReadTemplateFile(name, problem);
+    if (!source) {
+        errors_.push_back(problem);
         templates_[name] = nullptr;
         return nullptr;
     }
     files_.push_back(std::make_unique<FileContext>());
     FileContext& context = *files_.back();
-    context.name = path.string();
+    context.name = source->path;
     // References are resolved only after a file is read, so a template that refers to itself
     // finds itself here by then.
-    GameObject& built = ReadObject(scene, description, nullptr, context, "", true);
+    buildingTemplates_.push_back(name);
+    GameObject& built = ReadObject(scene, source->description, nullptr, context, "", true);
+    buildingTemplates_.pop_back();
     templates_[name] = &built;
     return &built;
 }

@@ -13,7 +13,22 @@
 //                    "components": [ { "type": "Name", "field": value, ... } ],
 //                    "children": [ ... ] } ] }
 // References are object paths from the top of their own file ("Hero/Gun"), or
-// {"template": "Bullet"} for scenes/templates/Bullet.json, whose top is one object.
+// {"template": "Bullet"} for scenes/templates/Bullet.json, whose top is one object; such a spawn
+// template is built once, outside the scene, for Instantiate to copy at run time.
+//
+// Instances: an object may instead be a copy of a template built into the scene at that place:
+//   { "instance": "Barracks", "name": "Barracks3", "position": [...], "active": false,
+//     "overrides": { "BuildSite/BuildController.neededResource": 40, "Gate.active": false },
+//     "children": [ ... extra children, after the template's own ... ] }
+// Beside "instance" go the usual object keys except "components". References inside a template
+// are paths from the top of the template's own file (its root by the root's own name), so each
+// copy is wired to itself; the scene reaches into an instance by ordinary scene paths
+// ("PlayerBase/Barracks3/BuildSite"), with the names the instance and its overrides give.
+// Override keys (grammar in detail/OverrideKey.h) are paths inside the template, root excluded:
+// "Path/Type.field" or "Path/Type[n].field" replaces one field of a component, "Path.key" or
+// "Path/.key" one object key (name, active, layer, position, rotation, scale, sharesSaveKeys).
+// Override values are read as the field reads them; a reference in one is a path of the file
+// that writes the override. Templates may hold instances; an instance cycle is an error.
 
 #include <filesystem>
 #include <functional>
@@ -57,8 +72,24 @@ private:
 
     bool ParseJson(const std::string& text, const std::string& fileName, Json& out);
     void ReadLayers(Scene& scene, const Json& layers, const std::string& fileName);
+    // A template file's description, read and parsed once; null with `problem` when it fails.
+    struct TemplateFile;
+    const TemplateFile* ReadTemplateFile(const std::string& name, std::string& problem);
+
     GameObject& ReadObject(Scene& scene, const Json& description, Transform* parent,
                            FileContext& file, const std::string& parentPath, bool detached);
+    void ReadObjectKeys(Scene& scene, GameObject& object, const Json& description,
+                        FileContext& file, const std::string& path);
+    bool ReadObjectKey(Scene& scene, GameObject& object, const std::string& key, const Json& value,
+                       FileContext& file, const std::string& place);
+    // The template's tree built at this place of the hierarchy, with its file's context; an empty
+    // object when the template cannot be built, so the rest of the file still resolves.
+    GameObject& BuildInstance(Scene& scene, const Json& description, const std::string& name,
+                              Transform* parent, FileContext& file, const std::string& path,
+                              bool detached);
+    void ApplyOverride(GameObject& root, const FileContext& instanceFile,
+                       const std::string& rootName, const std::string& key, const Json& value,
+                       FileContext& file, const std::string& path);
     void ReadComponent(GameObject& object, const Json& description, FileContext& file,
                        const std::string& objectPath);
     GameObject* LoadTemplate(Scene& scene, const std::string& name);
@@ -72,6 +103,8 @@ private:
     std::map<std::string, SectionReader> sections_;
     std::set<std::string, std::less<>> reservedSaveKeys_;
     std::map<std::string, GameObject*> templates_;
+    std::map<std::string, std::unique_ptr<TemplateFile>> templateFiles_;
+    std::vector<std::string> buildingTemplates_;       // the templates being built, outermost first
     std::vector<std::unique_ptr<FileContext>> files_;  // kept: pending references point into them
     std::vector<PendingRef> pending_;
     std::vector<std::string> errors_;

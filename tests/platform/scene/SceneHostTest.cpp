@@ -193,6 +193,8 @@ TEST_F(HostFixture, AnObjectKeptAcrossLoadsMovesLiveWithItsRoutineAndFields) {
     EXPECT_EQ(save.store().GetInt("StatsDestroys"), 0);
 
     Frames(20);
+    EXPECT_EQ(scene().FindObjectOfType<Keeper>(), kept) << "find-by-type sees it, first";
+    EXPECT_EQ(scene().FindObjectsOfType<Keeper>().size(), 2u);
     EXPECT_FALSE(kept->rang);
     Frames(15);
     EXPECT_TRUE(kept->rang) << "the routine kept the half second it still had to wait";

@@ -182,13 +182,139 @@ TEST_F(LoaderFixture, TwoObjectsMaySaveUnderOneNameOnlyWhenTheySayTheyShare) {
                                 "test.json"));
 }
 
+// A post with a gun arm, wired to itself: every copy's tower must point at its own arm.
+const char* kPostTemplate = R"({"name": "Post", "position": [0, 5, 0],
+    "components": [{"type": "Tower", "label": "post", "gun": "Post/Arm", "muzzle": "Post/Arm"}],
+    "children": [{"name": "Arm", "components": [{"type": "Gun", "damage": 2, "owner": "Post"},
+                                                {"type": "Gun", "damage": 3}]}]})";
+
+std::vector<std::string> NamesInSceneOrder(const Scene& scene) {
+    std::vector<std::string> names;
+    for (const auto& object : scene.objects())
+        names.push_back(object->name());
+    return names;
+}
+
+TEST_F(LoaderFixture, InstancesAreBuiltInPlaceEachWiredToItselfWithItsOverrides) {
+    WriteTemplate("Post", kPostTemplate);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Load(R"({"objects": [
+        {"name": "First"},
+        {"name": "Yard", "children": [
+          {"instance": "Post", "name": "West", "position": [-4, 0, 0]},
+          {"instance": "Post", "name": "East", "position": [4, 0, 0], "active": false,
+           "overrides": {"Arm/Gun.damage": 9, "Arm/Gun[1].damage": 8, "Tower.label": "east",
+                         "Arm.position": [0, 1, 0], "Arm.name": "Cannon",
+                         "./Tower.bullet": "First"},
+           "children": [{"name": "Flag"}]}]},
+        {"name": "Last", "components": [{"type": "Gun", "owner": "Yard/East/Cannon"}]}]})",
+                     &errors))
+        << (errors.empty() ? "" : errors.front());
+
+    EXPECT_EQ(NamesInSceneOrder(scene),
+              (std::vector<std::string>{"First", "Yard", "West", "Arm", "East", "Cannon", "Flag",
+                                        "Last"}));
+    GameObject* west = scene.Find("Yard/West");
+    GameObject* east = scene.Find("Yard/East");
+    ASSERT_TRUE(west && east);
+    EXPECT_EQ(west->transform().localPosition(), glm::vec3(-4, 0, 0)) << "the instance places it";
+    EXPECT_FALSE(east->activeSelf());
+    EXPECT_TRUE(east->inScene());
+
+    Tower* westTower = west->GetComponent<Tower>();
+    Tower* eastTower = east->GetComponent<Tower>();
+    GameObject* westArm = scene.Find("Yard/West/Arm");
+    GameObject* cannon = scene.Find("Yard/East/Cannon");
+    ASSERT_TRUE(westArm && cannon);
+    EXPECT_EQ(westTower->gun.get(), westArm->GetComponent<Gun>());
+    EXPECT_EQ(eastTower->gun.get(), cannon->GetComponent<Gun>()) << "renamed, still wired";
+    EXPECT_EQ(eastTower->muzzle.get(), &cannon->transform());
+    EXPECT_EQ(cannon->GetComponent<Gun>()->owner.get(), east);
+    EXPECT_EQ(westTower->label, "post");
+    EXPECT_EQ(eastTower->label, "east");
+    EXPECT_EQ(eastTower->bullet.get(), scene.Find("First")) << "an override's path is the scene's";
+    EXPECT_EQ(westTower->bullet.get(), nullptr);
+    const auto eastGuns = cannon->GetComponents<Gun>();
+    EXPECT_EQ(eastGuns[0]->damage, 9);
+    EXPECT_EQ(eastGuns[1]->damage, 8);
+    EXPECT_EQ(westArm->GetComponent<Gun>()->damage, 2);
+    EXPECT_EQ(cannon->transform().localPosition(), glm::vec3(0, 1, 0));
+    EXPECT_EQ(scene.Find("Last")->GetComponent<Gun>()->owner.get(), cannon);
+}
+
+TEST_F(LoaderFixture, NestedInstancesTakeTheOutermostOverride) {
+    WriteTemplate("Post", kPostTemplate);
+    WriteTemplate("Fort", R"({"name": "Fort", "children": [
+        {"instance": "Post", "name": "Gate", "overrides": {"Arm/Gun.damage": 5, "Tower.label": "gate"}},
+        {"name": "Keep", "components": [{"type": "Gun", "owner": "Fort/Gate/Arm"}]}]})");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Load(R"({"objects": [
+        {"instance": "Fort", "name": "North", "overrides": {"Gate/Arm/Gun.damage": 7, "Gate.name": "NorthGate"}},
+        {"instance": "Fort", "name": "South", "overrides": {"Gate.active": false}}]})",
+                     &errors))
+        << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(scene.Find("North/NorthGate/Arm")->GetComponent<Gun>()->damage, 7);
+    EXPECT_EQ(scene.Find("South/Gate/Arm")->GetComponent<Gun>()->damage, 5);
+    EXPECT_EQ(scene.Find("South/Gate")->GetComponent<Tower>()->label, "gate");
+    EXPECT_FALSE(scene.Find("South/Gate")->activeSelf());
+    EXPECT_EQ(scene.Find("South/Keep")->GetComponent<Gun>()->owner.get(),
+              scene.Find("South/Gate/Arm"));
+}
+
+TEST_F(LoaderFixture, SaveKeyOwnersInInstancesNeedNamesOfTheirOwn) {
+    WriteTemplate("Site", R"({"name": "Site", "children": [
+        {"name": "Build", "components": [{"type": "Tower"}]}]})");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Load(R"({"objects": [{"instance": "Site", "name": "A"},
+                                      {"instance": "Site", "name": "B"}]})",
+                      &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("\"Build\" is used twice"), std::string::npos) << errors.front();
+
+    Scene other;
+    SceneLoader loader(registry, directory / "templates");
+    EXPECT_TRUE(loader.LoadText(other, R"({"objects": [
+        {"instance": "Site", "name": "A", "overrides": {"Build.name": "BuildA"}},
+        {"instance": "Site", "name": "B", "overrides": {"Build.name": "BuildB"}}]})",
+                                "test.json"));
+    EXPECT_NE(other.Find("B/BuildB"), nullptr);
+}
+
+TEST_F(LoaderFixture, ASpawnTemplateMayHoldInstances) {
+    WriteTemplate("Post", kPostTemplate);
+    WriteTemplate("Squad", R"({"name": "Squad", "children": [
+        {"instance": "Post", "name": "Lead", "overrides": {"Arm/Gun.damage": 6}}]})");
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "Spawner", "components": [
+        {"type": "Tower", "bullet": {"template": "Squad"}}]}]})"));
+    EXPECT_EQ(scene.objects().size(), 1u) << "a spawn template waits outside the scene";
+    scene.Activate();
+    GameObject& copy = scene.Instantiate(*scene.Find("Spawner")->GetComponent<Tower>()->bullet,
+                                         {0, 0, 0}, math::Identity());
+    GameObject* arm = scene.Find("Squad/Lead/Arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->GetComponent<Gun>()->damage, 6);
+    EXPECT_EQ(scene.Find("Squad/Lead")->GetComponent<Tower>()->gun.get(), arm->GetComponent<Gun>());
+    EXPECT_EQ(&arm->transform().parent()->parent()->gameObject(), &copy);
+}
+
 struct BrokenCase {
     const char* what;
     const char* text;
     const char* expected;  // a piece of the one error the file must produce
 };
 
-class BrokenFiles : public LoaderFixture, public ::testing::WithParamInterface<BrokenCase> {};
+class BrokenFiles : public LoaderFixture, public ::testing::WithParamInterface<BrokenCase> {
+protected:
+    BrokenFiles() {
+        WriteTemplate("Post", kPostTemplate);
+        WriteTemplate("CycleA",
+                      R"({"name": "CycleA", "children": [{"instance": "CycleB", "name": "B"}]})");
+        WriteTemplate("CycleB",
+                      R"({"name": "CycleB", "children": [{"instance": "CycleA", "name": "A"}]})");
+        WriteTemplate("Loop",
+                      R"({"name": "Loop", "children": [{"instance": "Loop", "name": "Again"}]})");
+    }
+};
 
 TEST_P(BrokenFiles, AreRejectedWithTheirPlace) {
     std::vector<std::string> errors;
@@ -278,7 +404,69 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"objects": [{"name": "S", "components": [{"type": "Tower"}]},
                                    {"name": "P", "children": [{"name": "S",
                                      "components": [{"type": "Tower"}]}]}]})",
-                   "\"S\" is used twice"}),
+                   "\"S\" is used twice"},
+        BrokenCase{"unknown template", R"({"objects": [{"instance": "Ghost", "name": "A"}]})",
+                   "test.json: A.instance: "},
+        BrokenCase{"instance of no template name", R"({"objects": [{"instance": 3, "name": "A"}]})",
+                   "test.json: A.instance: expected a template name"},
+        BrokenCase{"instance with components",
+                   R"({"objects": [{"instance": "Post", "name": "A", "components": []}]})",
+                   "test.json: A: an instance takes its components from its template"},
+        BrokenCase{"override of no object",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Leg/Gun.damage": 1}}]})",
+                   "test.json: A: override \"Leg/Gun.damage\": no object \"Leg\" in the template"},
+        BrokenCase{
+            "override of no component",
+            R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Tower.speed": 1}}]})",
+            "test.json: A: override \"Arm/Tower.speed\": \"Post/Arm\" has no component Tower"},
+        BrokenCase{"override of a component past the last",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Gun[2].damage": 1}}]})",
+                   "override \"Arm/Gun[2].damage\": \"Post/Arm\" has no component Gun[2]"},
+        BrokenCase{"override of no field",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Gun.dmg": 1}}]})",
+                   "test.json: A: override \"Arm/Gun.dmg\": unknown field \"dmg\" of Gun"},
+        BrokenCase{"override of a misspelt type",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Gnu.damage": 1}}]})",
+                   "no object \"Arm/Gnu\" in the template, and no component type \"Gnu\""},
+        BrokenCase{
+            "override key without a field",
+            R"({"objects": [{"instance": "Post", "name": "A", "overrides": {"Arm/Gun": 1}}]})",
+            "test.json: A: override \"Arm/Gun\": no field or object key"},
+        BrokenCase{"override of the wrong type",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Gun.damage": "lots"}}]})",
+                   "test.json: A: override \"Arm/Gun.damage\": expected an integer"},
+        BrokenCase{
+            "override of an object key of the wrong type",
+            R"({"objects": [{"instance": "Post", "name": "A", "overrides": {"Arm.active": 1}}]})",
+            "test.json: A: override \"Arm.active\": expected true or false"},
+        BrokenCase{
+            "override of an unknown object key",
+            R"({"objects": [{"instance": "Post", "name": "A", "overrides": {"Arm.colour": 1}}]})",
+            "test.json: A: override \"Arm.colour\": unknown object key \"colour\""},
+        BrokenCase{"override reference dangling",
+                   R"({"objects": [{"instance": "Post", "name": "A",
+                       "overrides": {"Arm/Gun.owner": "Nowhere"}}]})",
+                   "test.json: A: override \"Arm/Gun.owner\": no object \"Nowhere\" in this file"},
+        BrokenCase{"overrides not an object",
+                   R"({"objects": [{"instance": "Post", "name": "A", "overrides": [1]}]})",
+                   "test.json: A.overrides: expected an object"},
+        BrokenCase{
+            "instance cycle",
+            R"({"objects": [{"name": "P", "children": [{"instance": "CycleA", "name": "X"}]}]})",
+            "CycleB.json: CycleB/A.instance: instance cycle: CycleA -> CycleB -> CycleA"},
+        BrokenCase{"template instancing itself",
+                   R"({"objects": [{"instance": "Loop", "name": "X"}]})",
+                   "Loop.json: Loop/Again.instance: instance cycle: Loop -> Loop"},
+        BrokenCase{
+            "duplicate save key names across instances",
+            R"({"objects": [{"instance": "Post", "name": "A"}, {"instance": "Post", "name": "A"}]})",
+            "\"A\" is used twice"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) {
