@@ -62,7 +62,7 @@ void BuildController::Initialization() {
     if (!progress().Has(keys::SiteState.For(name))) SetSiteState(kNotBuilt);
     const auto delivered = keys::SiteDelivered.For(name);
     if (progress().Has(delivered))
-        currentResource = progress().Get(delivered);
+        currentResource = std::clamp(progress().Get(delivered), 0, std::max(neededResource, 0));
     else
         progress().Set(delivered, 0);
 

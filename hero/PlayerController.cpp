@@ -4,6 +4,7 @@
 #include "hero/PlayerController.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 #include <fmt/format.h>
@@ -50,6 +51,7 @@ void PlayerController::Declare(Declaration<PlayerController>& d) {
         .Field("progressionDamages", &PlayerController::progressionDamages)
         .Field("inventory", &PlayerController::inventory)
         .Field("resourcePrefab", &PlayerController::resourcePrefab)
+        .Field("maximumStackShown", &PlayerController::maximumStackShown)
         .Field("_buildControllers", &PlayerController::_buildControllers)
         .Field("_animator", &PlayerController::_animator)
         .Field("weapon", &PlayerController::weapon)
@@ -112,8 +114,9 @@ void PlayerController::InitializationSaves() {
     SavedRecord(progress()).Field(keys::Health, health).LoadOrCreate();
     SavedRecord(progress()).Field(keys::DamageResistance, damageResistance).LoadOrCreate();
     SavedRecord(progress()).Field(keys::CurrentBuild, currentBuild).LoadOrCreate();
-    currentMoney = progress().Get(keys::Money);
-    currentResource = progress().Get(keys::Resources);
+    // A save edited by hand may hold any number; a count is never negative.
+    currentMoney = std::max(progress().Get(keys::Money), 0);
+    currentResource = std::max(progress().Get(keys::Resources), 0);
     stageProgressionArmour = progress().Get(keys::StageProgressionArmour);
     stageProgressionDamage = progress().Get(keys::StageProgressionDamage);
 }
@@ -128,8 +131,7 @@ void PlayerController::Initialization() {
     isDie = false;
     EnablePickaxe();
     UpdateText();
-    for (int i = 0; i < currentResource; ++i)
-        AddInventoryResource();
+    FillShownStack();
     InitializationHealth();
     InitializationProgress();
     ChangeHairSkin();
@@ -414,6 +416,16 @@ void PlayerController::ReportStackProblem(const char* problem) {
     isStackProblemReported = true;
 }
 
+// So that no saved count can make start-up or memory grow without bound.
+void PlayerController::FillShownStack() {
+    const int shown = std::min(currentResource, std::max(maximumStackShown, 1));
+    while (static_cast<int>(resourceControllers.size()) < shown) {
+        const size_t before = resourceControllers.size();
+        AddInventoryResource();
+        if (resourceControllers.size() == before) return;  // the stack cannot be shown
+    }
+}
+
 void PlayerController::AddInventoryResource() {
     if (currentPositionX >= 2.0f * kStackColumn) {
         currentPositionY += kStackRow;
@@ -476,10 +488,10 @@ void PlayerController::ClearInventory() {
 
 void PlayerController::GetResource(int countGetResource) {
     ShowFloatingText(resourcePrefabText, GainText(countGetResource));
-    for (int i = 0; i < countGetResource; ++i) {
-        currentResource += 1;
-        AddInventoryResource();
-    }
+    // Saturating: a count read from an edited save may already be near the top of int.
+    const int gained = std::max(countGetResource, 0);
+    currentResource = currentResource > INT_MAX - gained ? INT_MAX : currentResource + gained;
+    FillShownStack();
     // The guidance reads the saved count, so it is refreshed before the new count is saved.
     if (progress().Get(keys::TutorialEnd) == 0) ChangeMark();
     ChangeText(currentResourceText, currentResource);
@@ -561,6 +573,7 @@ Routine PlayerController::GiveResourveCoroutine(Ref<BuildController> site) {
         else
             scene().Destroy(top->gameObject());
     }
+    FillShownStack();  // an item held back above the shown maximum takes the top's place
     site->GetResource();
     // The build sound plays here once the sound manager exists.
     PlayVibration();

@@ -137,6 +137,7 @@ private:
     void EnableLevelingEffects();
 
     // Carried stack.
+    void FillShownStack();
     void AddInventoryResource();
     void RemoveInventoryResource();
     void ClearInventory();
@@ -174,6 +175,8 @@ private:
     std::vector<Ref<GameObject>> progressionDamages;
     Ref<GameObject> inventory;
     std::vector<Ref<GameObject>> resourcePrefab;
+    // The stack shows at most this many items; the counter keeps the full count.
+    int maximumStackShown = 200;
     std::vector<Ref<GameObject>> _buildControllers;
     Ref<Animator> _animator;
     Ref<GameObject> weapon;

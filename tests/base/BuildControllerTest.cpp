@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <glm/glm.hpp>
 
 #include "tests/base/BaseTestScene.h"
@@ -110,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"HalfDelivered", 0, 1, true, 1, 0, false},
                       LoadCase{"DestroyedAndPartlyRebuilt", 2, 2, true, 2, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A save edited by hand: the delivered count is read into 0..needed, so nothing overflows.
+TEST(BuildController, ASavedDeliveredCountOutsideItsRangeIsReadIntoIt) {
+    const std::pair<int, int> cases[] = {{INT_MIN, 0}, {-1, 0}, {2, 2}, {INT_MAX, 3}};
+    for (const auto& [saved, read] : cases) {
+        TempSave save;
+        save.store().SetInt("currentResourceSiteA", saved);
+        BaseTestScene game(save.get());
+        game.Frames(1);
+        EXPECT_EQ(game.site().CurrentResource(), read) << saved;
+        EXPECT_EQ(game.site().RemainderResource(), 3 - read) << saved;
+    }
+}
 
 TEST(BuildController, ARebuiltSiteShowsItsPartsScatteredAgainAndSwapsBackWithoutCeremony) {
     TempSave save;

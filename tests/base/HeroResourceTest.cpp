@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -44,6 +45,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{3, {0.16f, 0.19f, 0.0f}}, StackCase{31, {0.16f, 2.85f, 0.0f}},
                       StackCase{32, {0.32f, 2.85f, 0.0f}}, StackCase{33, {0.16f, 0.0f, -0.16f}},
                       StackCase{34, {0.32f, 0.0f, -0.16f}}, StackCase{65, {0.16f, 0.0f, -0.32f}}));
+
+// No saved count makes start-up build more stack items than the shown maximum; the counter
+// keeps the whole count, and a hand-over above the maximum leaves the shown stack as it was.
+TEST(HeroStack, AHugeSavedCountShowsAtMostTheMaximumAndKeepsTheFullCount) {
+    for (const int saved : {INT_MAX, 1000000, 201}) {
+        TempSave save;
+        save.store().SetInt("Resources", saved);
+        BaseTestLayout layout;
+        layout.siteNeeded = 3;
+        BaseTestScene game(save.get(), layout);
+        game.Frames(1);
+        const auto& stack = game.hero().ResourceControllers();
+        ASSERT_EQ(stack.size(), 200u) << saved;
+        EXPECT_EQ(game.hero().CurrentResource(), saved);
+        EXPECT_EQ(game.Text("Canvas/Resources"), std::to_string(saved));
+        const glm::vec3 top = stack.back()->transform().localPosition();
+
+        game.PlaceHero(game.Object("SiteA").transform().position());
+        ASSERT_TRUE(game.StepUntil([&] { return game.site().CurrentResource() == 3; }, 2.0f));
+        game.PlaceHero(kFarAway);
+        game.Frames(2);
+        EXPECT_EQ(game.hero().CurrentResource(), saved - 3);
+        EXPECT_EQ(stack.size(), saved - 3 >= 200 ? 200u : static_cast<size_t>(saved - 3));
+        if (saved - 3 >= 200) {
+            EXPECT_NEAR(glm::distance(stack.back()->transform().localPosition(), top), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(HeroStack, ANegativeSavedCountIsNothingCarried) {
+    TempSave save;
+    save.store().SetInt("Resources", -5);
+    save.store().SetInt("Money", INT_MIN);
+    BaseTestScene game(save.get());
+    game.Frames(1);
+    EXPECT_EQ(game.hero().CurrentResource(), 0);
+    EXPECT_EQ(game.hero().CurrentMoney(), 0);
+    EXPECT_TRUE(game.hero().ResourceControllers().empty());
+    EXPECT_EQ(save.store().GetInt("Resources"), 0);
+}
 
 struct RemovalCase {
     int carried;
