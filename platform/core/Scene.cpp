@@ -20,6 +20,21 @@ public:
     std::unordered_map<Object*, Object*> copies;
 };
 
+// Depth first, parents before children, without recursion (a hierarchy may be deeper than the
+// call stack). Children are read when their parent's visit is over, as a recursive walk would.
+template <class Visit>
+void VisitTree(GameObject& root, Visit&& visit) {
+    std::vector<GameObject*> pending{&root};
+    while (!pending.empty()) {
+        GameObject& object = *pending.back();
+        pending.pop_back();
+        visit(object);
+        const auto& children = object.transform().children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back(&(*child)->gameObject());
+    }
+}
+
 bool Runs(const Component& component) {
     return component.enabled() && component.gameObject().activeInHierarchy();
 }
@@ -266,9 +281,7 @@ void Scene::Step(float deltaTime) {
 namespace {
 
 void CollectTree(GameObject& object, std::vector<GameObject*>& tree) {
-    tree.push_back(&object);
-    for (Transform* child : object.transform().children())
-        CollectTree(child->gameObject(), tree);
+    VisitTree(object, [&](GameObject& visited) { tree.push_back(&visited); });
 }
 
 }  // namespace
@@ -398,14 +411,14 @@ void Scene::RunDelayedCalls() {
                   [](const DelayedCall& call) { return call.cancelled || !call.owner; });
 }
 
-void Scene::MarkDestroying(GameObject& object) {
-    object.destroying_ = true;
-    for (auto& component : object.components_) {
-        component->destroying_ = true;
-        routines_.StopAll(*component);
-    }
-    for (Transform* child : object.transform().children())
-        MarkDestroying(child->gameObject());
+void Scene::MarkDestroying(GameObject& root) {
+    VisitTree(root, [this](GameObject& object) {
+        object.destroying_ = true;
+        for (auto& component : object.components_) {
+            component->destroying_ = true;
+            routines_.StopAll(*component);
+        }
+    });
 }
 
 void Scene::Destroy(GameObject& object) {
@@ -440,13 +453,18 @@ void Scene::DestroyComponentNow(Component& component) {
     if (component.gameObject().inScene_) index_.NoteDestroyed(component);
 }
 
-void Scene::DestroySubtree(GameObject& object) {
-    for (auto& component : object.components_)
-        DestroyComponentNow(*component);
-    for (Transform* child : object.transform().children())
-        DestroySubtree(child->gameObject());
-    object.transform().MarkDestroyed();
-    object.MarkDestroyed();
+void Scene::DestroySubtree(GameObject& root) {
+    std::vector<GameObject*> visited;
+    VisitTree(root, [&](GameObject& object) {
+        for (auto& component : object.components_)
+            DestroyComponentNow(*component);
+        visited.push_back(&object);
+    });
+    // Children go before their parents, so an object's references die after its descendants'.
+    for (auto object = visited.rbegin(); object != visited.rend(); ++object) {
+        (*object)->transform().MarkDestroyed();
+        (*object)->MarkDestroyed();
+    }
 }
 
 void Scene::DestroyQueued() {
