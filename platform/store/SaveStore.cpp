@@ -436,8 +436,10 @@ Claim ClaimSave(const fs::path& file) {
             if (!HoldsNothing(file)) {
                 return {std::move(locked.lock), locked.status, {}};
             }
-            std::error_code ignored;
-            fs::remove(file, ignored);
+            if (std::error_code error; !fs::remove(file, error)) {
+                return {nullptr, SaveFileLock::Status::Failed,
+                        "it is empty and cannot be replaced (" + error.message() + ")"};
+            }
         }
         if (auto fresh = StartFreshSave(file)) {
             return std::move(*fresh);

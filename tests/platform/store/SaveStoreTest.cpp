@@ -953,7 +953,7 @@ TEST_F(SaveStoreTest, KilledGameLeavesEveryReportedFrameWholeOnDisk) {
             EXPECT_EQ(store->GetInt("K" + std::to_string(j)), frame) << "K" << j;
         }
         RawDatabase raw(file_);
-        EXPECT_EQ(raw.Text("PRAGMA quick_check"), "ok");
+        EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(raw.Text("SELECT count(DISTINCT value) FROM prefs"), "1");
     }
 }
