@@ -6,7 +6,9 @@
 //   screen <width> <height>
 //   <frame> <pointer id> <x> <y> down|move|up      (one line per event, frames ascending)
 // where <frame> is the scene's frame count when the event was queued; it is routed in the
-// frame that follows.
+// frame that follows. Frames run from 0 to 60000000000 (1e9 seconds at 60 frames a second, the
+// longest run --seconds allows). Lines end in LF or CRLF, hold at most 200 characters and no
+// field beyond those above; blank event lines are skipped.
 
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +49,8 @@ private:
 
 class PointerReplay {
 public:
-    // Nothing, with `error` naming the line, when the file is not a recording.
+    // Nothing, with `error` naming the first bad line, when the file is not a recording. The
+    // first line is checked before anything else is read.
     static std::optional<PointerReplay> Load(const std::filesystem::path& file, std::string& error);
 
     // Before each frame: sets the recorded screen size once, then queues the events recorded at

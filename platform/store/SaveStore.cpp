@@ -18,9 +18,12 @@
 #include "platform/core/Log.h"
 #include "platform/store/detail/SaveCheckpointer.h"
 #include "platform/store/detail/SaveFileLock.h"
+#include "platform/store/detail/SaveSchema.h"
+#include "platform/store/detail/SqliteRows.h"
 
-// Contents: file names and messages; SaveStore::Database (inspection, schema, loading, writing);
-// moving a damaged file aside; SaveStore itself.
+// Contents: file names and messages; the schema check; SaveStore::Database (inspection, loading,
+// writing); claiming the file (the lock, starting a fresh save); moving a damaged file aside;
+// SaveStore itself.
 
 namespace stackfort {
 
@@ -28,9 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The documented save format. Values carry their own SQLite type: INTEGER or REAL.
-constexpr const char* kCreateSchema =
-    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
@@ -38,6 +38,11 @@ constexpr const char* kUpsert =
 // SQLite keeps these next to the database. A file moved aside takes them along: they belong to
 // it, and must not be mistaken for parts of the fresh save.
 constexpr const char* kSiblingSuffixes[] = {"-wal", "-shm", "-journal"};
+// A write-ahead log this long holds its header and no frame.
+constexpr uintmax_t kLogHeaderBytes = 32;
+// Each look finds the save in another state only when another game or program changes it.
+constexpr int kClaimAttempts = 3;
+constexpr int kMostLinkHops = 40;  // as the kernel allows
 
 // About two seconds of frames turned away by a lock before the player hears of it.
 constexpr int kBusyCommitsBeforeReport = 120;
@@ -96,46 +101,22 @@ Problem FromSqlite(sqlite3* db, int rc) {
     return {IsDamage(rc) ? Verdict::NotASave : Verdict::Unopenable, sqlite3_errmsg(db)};
 }
 
-// A zero-byte file is not something this game leaves behind as a save: switching a new file to
-// WAL mode writes its first page at once. A zero-byte file with a log next to it is left to SQLite.
+// An empty file whose log holds no frame is taken for no save at all before the file gets here
+// (ClaimSave). One whose log holds frames is not what this game leaves behind, and SQLite would
+// drop that log; it is kept aside instead.
 std::optional<Problem> CheckFileItself(const fs::path& file) {
     std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) {
-        return std::nullopt;
-    }
-    if (!fs::is_regular_file(status)) {
-        return Problem{Verdict::Unopenable, "it is not a regular file"};
-    }
-    std::error_code noLog;
-    const auto logSize = fs::file_size(WithSuffix(file, "-wal"), noLog);
-    if (fs::file_size(file, error) == 0 && !error && (noLog || logSize == 0)) {
-        return Problem{Verdict::NotASave, "the file is empty"};
+    if (fs::file_size(file, error) == 0 && !error) {
+        return Problem{Verdict::NotASave, "the file is empty but its log is not"};
     }
     return std::nullopt;
 }
 
-// Runs a statement to completion, passing each row to onRow. Returns the SQLite result code.
-template <class OnRow>
-int ForEachRow(sqlite3* db, const char* sql, OnRow onRow) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        onRow(statement);
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, sqlite3_column_bytes(statement, column)) : std::string();
-}
-
-std::optional<Problem> QuickCheck(sqlite3* db) {
+// The full check, indexes against their tables included: a quick check passes a save whose key
+// index has lost rows. The save is small enough for this at every start.
+std::optional<Problem> CheckIntegrity(sqlite3* db) {
     std::vector<std::string> findings;
-    const int rc = ForEachRow(db, "PRAGMA quick_check",
+    const int rc = ForEachRow(db, "PRAGMA integrity_check",
                               [&](sqlite3_stmt* row) { findings.push_back(ColumnText(row, 0)); });
     if (rc != SQLITE_OK) {
         return FromSqlite(db, rc);
@@ -147,34 +128,13 @@ std::optional<Problem> QuickCheck(sqlite3* db) {
     return std::nullopt;
 }
 
-// Other tables may share the file; a prefs table with other columns, or a file that has tables
-// but no prefs table, belongs to something else.
 std::optional<Problem> CheckSchema(sqlite3* db) {
-    std::vector<std::string> tables;
-    int rc = ForEachRow(db,
-                        "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
-                        "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                        [&](sqlite3_stmt* row) { tables.push_back(ColumnText(row, 0)); });
-    if (rc != SQLITE_OK) {
+    std::string reason;
+    if (const int rc = CheckSaveSchema(db, reason); rc != SQLITE_OK) {
         return FromSqlite(db, rc);
     }
-    if (std::find(tables.begin(), tables.end(), "prefs") == tables.end()) {
-        if (tables.empty()) {
-            return std::nullopt;
-        }
-        return Problem{Verdict::NotASave, "it has tables but no prefs table"};
-    }
-    // Rows of table_info: cid, name, type, notnull, default, pk.
-    std::vector<std::pair<std::string, int>> columns;
-    rc = ForEachRow(db, "PRAGMA table_info(prefs)", [&](sqlite3_stmt* row) {
-        columns.emplace_back(ColumnText(row, 1), sqlite3_column_int(row, 5));
-    });
-    if (rc != SQLITE_OK) {
-        return FromSqlite(db, rc);
-    }
-    const std::vector<std::pair<std::string, int>> expected = {{"key", 1}, {"value", 0}};
-    if (columns != expected) {
-        return Problem{Verdict::NotASave, "its prefs table has other columns"};
+    if (!reason.empty()) {
+        return Problem{Verdict::NotASave, reason};
     }
     return std::nullopt;
 }
@@ -217,7 +177,8 @@ public:
             return {nullptr, *problem, {}};
         }
         auto database = std::unique_ptr<Database>(new Database());
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        // Never created here: a fresh save is put in place whole (StartFreshSave).
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &database->db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             return {nullptr, FromSqlite(database->db_, rc), {}};
@@ -276,7 +237,7 @@ private:
     Database() = default;
 
     std::optional<Problem> Prepare(Entries& entries) {
-        if (auto problem = QuickCheck(db_)) {
+        if (auto problem = CheckIntegrity(db_)) {
             return problem;
         }
         if (auto problem = CheckSchema(db_)) {
@@ -284,7 +245,7 @@ private:
         }
         int rc = ConfigureJournal(db_);
         if (rc == SQLITE_OK) {
-            rc = Execute(db_, kCreateSchema);
+            rc = Execute(db_, kCreatePrefsTable);
         }
         if (rc == SQLITE_OK) {
             rc = Load(entries);
@@ -370,6 +331,124 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Claiming the file: the lock, and a fresh save where there is none
+
+namespace {
+
+// What Open holds once it may look at the file.
+struct Claim {
+    std::unique_ptr<SaveFileLock> lock;  // on the file now under the save's name, when Acquired
+    SaveFileLock::Status status;         // Acquired, Busy or Failed
+    std::string reason;                  // when Failed
+};
+
+void RemoveSiblings(const fs::path& file) {
+    std::error_code ignored;
+    for (const char* suffix : kSiblingSuffixes) {
+        fs::remove(WithSuffix(file, suffix), ignored);
+    }
+}
+
+// An empty file whose log holds no frame has no progress in it: it is what a game killed while
+// it created its save used to leave. A journal beside it holds nothing either, as an empty
+// database has no page to restore.
+bool HoldsNothing(const fs::path& file) {
+    std::error_code error;
+    if (fs::file_size(file, error) != 0 || error) {
+        return false;
+    }
+    const uintmax_t log = fs::file_size(WithSuffix(file, "-wal"), error);
+    return error || log <= kLogHeaderBytes;
+}
+
+// The table goes in with a rollback journal, which syncs the file at the commit; only then does
+// the file switch to a write-ahead log. Empty on success, else why not.
+std::string BuildEmptySave(const fs::path& file) {
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = Execute(db, kCreatePrefsTable);
+    }
+    if (rc == SQLITE_OK) {
+        rc = Execute(db, "PRAGMA journal_mode = WAL");
+    }
+    std::string error = rc == SQLITE_OK ? "" : db ? sqlite3_errmsg(db) : "out of memory";
+    if (sqlite3_close(db) != SQLITE_OK && error.empty()) {
+        error = "it could not be closed";
+    }
+    return error;
+}
+
+// A fresh save is built under a name of its own beside the save and renamed into place whole, so
+// a game killed meanwhile leaves no save rather than part of one. The builder holds the lock on
+// it throughout, and keeps it once it is the save. Nothing when a file appeared under the save's
+// name meanwhile: the caller looks again.
+std::optional<Claim> StartFreshSave(const fs::path& file) {
+    const fs::path building = WithSuffix(file, ".new");
+    auto locked = SaveFileLock::Acquire(building, SaveFileLock::Mode::Create);
+    if (locked.status != SaveFileLock::Status::Acquired) {
+        return Claim{nullptr, locked.status,
+                     "a fresh save cannot be created in its folder (" + locked.error + ")"};
+    }
+    // No game puts a save in place without this lock; only another program could have.
+    std::error_code error;
+    if (fs::exists(file, error) || error) {
+        return std::nullopt;
+    }
+    // Whatever lies under the building name was left by a game killed while it built.
+    RemoveSiblings(building);
+    std::string reason = locked.lock->Truncate();
+    if (reason.empty()) {
+        reason = BuildEmptySave(building);
+    }
+    if (reason.empty()) {
+        // Logs left beside a missing save would be replayed into the fresh one; SQLite itself
+        // drops them for a file with no pages.
+        RemoveSiblings(file);
+        fs::rename(building, file, error);
+        reason = error ? error.message() : "";
+    }
+    if (!reason.empty()) {
+        fs::remove(building, error);
+        RemoveSiblings(building);
+        return Claim{nullptr, SaveFileLock::Status::Failed,
+                     "a fresh save cannot be created in its folder (" + reason + ")"};
+    }
+    return Claim{std::move(locked.lock), SaveFileLock::Status::Acquired, {}};
+}
+
+// Locks the save, starting a fresh one first when there is none, or only an empty file. Locked
+// before anything looks at the file, so a running game's save is never moved aside.
+Claim ClaimSave(const fs::path& file) {
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        auto locked = SaveFileLock::Acquire(file, SaveFileLock::Mode::Existing);
+        if (locked.status == SaveFileLock::Status::Failed) {
+            return {nullptr, locked.status, "it cannot be locked (" + locked.error + ")"};
+        }
+        if (locked.status == SaveFileLock::Status::Busy) {
+            return {nullptr, locked.status, {}};
+        }
+        if (locked.status == SaveFileLock::Status::Acquired) {
+            if (!HoldsNothing(file)) {
+                return {std::move(locked.lock), locked.status, {}};
+            }
+            if (std::error_code error; !fs::remove(file, error)) {
+                return {nullptr, SaveFileLock::Status::Failed,
+                        "it is empty and cannot be replaced (" + error.message() + ")"};
+            }
+        }
+        if (auto fresh = StartFreshSave(file)) {
+            return std::move(*fresh);
+        }
+    }
+    return {nullptr, SaveFileLock::Status::Busy, {}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Moving a damaged file aside
 
 namespace {
@@ -412,28 +491,51 @@ std::string SaveLogSource(const fs::path& file) {
     return "Save " + file.string();
 }
 
-SaveStore::OpenResult SaveStore::Open(const fs::path& file) {
-    const auto failure = [&](const std::string& reason) {
-        return OpenResult{nullptr, SaveOpenStatus::Failed,
-                          fmt::format("The save {} cannot be opened: {}.", file.string(), reason)};
-    };
-    std::error_code error;
-    if (file.has_parent_path()) {
-        fs::create_directories(file.parent_path(), error);
-        if (error) {
-            return failure("its folder cannot be created (" + error.message() + ")");
-        }
-    }
-    // Locked before anything looks at the file, so a running game's save is never moved aside.
-    auto locked = SaveFileLock::Acquire(WithSuffix(file, ".lock"));
-    if (locked.status == SaveFileLock::Status::Busy) {
+namespace {
+
+SaveStore::OpenResult Failure(const fs::path& file, const std::string& reason) {
+    return {nullptr, SaveOpenStatus::Failed,
+            fmt::format("The save {} cannot be opened: {}.", file.string(), reason)};
+}
+
+SaveStore::OpenResult Refusal(const fs::path& file, const Claim& claim) {
+    if (claim.status == SaveFileLock::Status::Busy) {
         return {nullptr, SaveOpenStatus::Busy,
                 fmt::format("The save {} is in use by another running Stackfort. Close that game "
                             "first, or start this one with another save file.",
                             file.string())};
     }
-    if (locked.status == SaveFileLock::Status::Failed) {
-        return failure("its lock file cannot be created (" + locked.error + ")");
+    return Failure(file, claim.reason);
+}
+
+// Where a chain of symlinks ends, even at a missing file: a fresh save is built, and a damaged one
+// moved aside, beside the file itself, and the link stays a link.
+fs::path FollowLinks(fs::path file) {
+    std::error_code error;
+    for (int hop = 0; hop < kMostLinkHops && fs::is_symlink(file, error); ++hop) {
+        const fs::path target = fs::read_symlink(file, error);
+        if (error) {
+            break;
+        }
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+}  // namespace
+
+SaveStore::OpenResult SaveStore::Open(const fs::path& name) {
+    const fs::path file = FollowLinks(name);
+    std::error_code error;
+    if (file.has_parent_path()) {
+        fs::create_directories(file.parent_path(), error);
+        if (error) {
+            return Failure(name, "its folder cannot be created (" + error.message() + ")");
+        }
+    }
+    Claim claim = ClaimSave(file);
+    if (!claim.lock) {
+        return Refusal(name, claim);
     }
 
     OpenResult result{nullptr, SaveOpenStatus::Ok, {}};
@@ -442,19 +544,23 @@ SaveStore::OpenResult SaveStore::Open(const fs::path& file) {
         std::string moveError;
         const auto aside = MoveAside(file, moveError);
         if (!aside) {
-            return failure(opened.problem.reason + ", and " + moveError);
+            return Failure(name, opened.problem.reason + ", and " + moveError);
         }
         result.status = SaveOpenStatus::MovedAside;
         result.message = fmt::format(
             "The save {} could not be used ({}). It was moved aside to {} and a fresh save was "
             "started.",
-            file.string(), opened.problem.reason, aside->string());
+            name.string(), opened.problem.reason, aside->string());
+        claim = ClaimSave(file);
+        if (!claim.lock) {
+            return Refusal(name, claim);
+        }
         opened = Database::Open(file);
     }
     if (opened.problem.verdict != Verdict::Usable) {
-        return failure(opened.problem.reason);
+        return Failure(name, opened.problem.reason);
     }
-    result.store.reset(new SaveStore(file, std::move(locked.lock), std::move(opened.database),
+    result.store.reset(new SaveStore(name, std::move(claim.lock), std::move(opened.database),
                                      std::move(opened.entries)));
     return result;
 }

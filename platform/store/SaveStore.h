@@ -14,7 +14,7 @@ class SaveCheckpointer;
 class SaveFileLock;
 
 enum class SaveOpenStatus {
-    Ok,          // an existing save, or a fresh one where there was none
+    Ok,          // an existing save, or a fresh one where there was none or only an empty file
     MovedAside,  // the file was not a usable save; it was renamed and a fresh save started
     Busy,        // another running game holds the save
     Failed,      // the file cannot be created or opened at all
@@ -37,7 +37,9 @@ public:
         std::string message;  // what happened, for the player; empty when Ok
     };
 
-    // Creates parent directories. Holds the save for the store's lifetime.
+    // Creates parent directories. A fresh save is put in place only once it is complete, so a
+    // game killed while starting one leaves no save or a whole one. Holds a lock on the file
+    // itself for the store's lifetime, so no other game opens it by any name or link.
     static OpenResult Open(const std::filesystem::path& file);
     // $XDG_DATA_HOME/stackfort/save.db, else ~/.local/share/stackfort/save.db.
     static std::filesystem::path DefaultPath();
@@ -85,7 +87,8 @@ private:
 
     std::filesystem::path path_;
     // Declared in the order of acquisition, so they are released in reverse: the checkpoint
-    // thread stops before the connection closes, and the lock goes last.
+    // thread stops before the connection closes, and the lock goes last (closing its descriptor
+    // earlier would drop SQLite's own locks on the file too).
     std::unique_ptr<SaveFileLock> lock_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<SaveCheckpointer> checkpointer_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@ Parsed Parse(std::vector<std::string> arguments) {
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     Parsed parsed;
-    ::testing::internal::CaptureStdout();  // --help and --version print there
+    LogCapture log;
+    // CLI11 prints --help and --version to stdout and its own errors to stderr.
+    ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     parsed.options = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.exitCode);
     ::testing::internal::GetCapturedStdout();

@@ -29,7 +29,7 @@ struct RecordingFixture : ::testing::Test {
         return "stackfort-pointer-" + std::to_string(::getpid()) + "-" + name + ".txt";
     }
     ~RecordingFixture() override { std::filesystem::remove(file); }
-    void Write(const std::string& text) { std::ofstream(file) << text; }
+    void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 };
 
 TEST_F(RecordingFixture, ReplayQueuesTheRecordedEventsBeforeTheSameFrames) {
@@ -72,6 +72,32 @@ TEST_F(RecordingFixture, ReplayQueuesTheRecordedEventsBeforeTheSameFrames) {
     EXPECT_EQ(scene.System<UiSystem>().screenSize(), glm::vec2(540, 960));
 }
 
+TEST_F(RecordingFixture, AcceptsCrLfEndingsBlankLinesAndTheLastFrameOfTheLongestRun) {
+    Write(
+        "stackfort-pointer-events 1\r\nscreen 540 960\r\n\r\n0 0 1.5 2 down\r\n"
+        "60000000000 0 3 4 up");
+    std::string error;
+    auto replay = PointerReplay::Load(file, error);
+    ASSERT_TRUE(replay) << error;
+    Scene scene;
+    std::vector<Seen> replayed;
+    scene.System<UiSystem>().SetPointerObserver([&](int id, glm::vec2 p, PointerPhase phase) {
+        replayed.push_back({scene.time().frameCount, id, p, phase});
+    });
+    replay->QueueFrame(scene);
+    scene.Step(1.0f / 60.0f);
+    EXPECT_EQ(replayed, (std::vector<Seen>{{0, 0, {1.5f, 2}, PointerPhase::Down}}));
+    EXPECT_FALSE(replay->Finished());
+    EXPECT_EQ(scene.System<UiSystem>().screenSize(), glm::vec2(540, 960));
+}
+
+// A device that never ends a line: refused after the first few hundred bytes, not read whole.
+TEST_F(RecordingFixture, EndlessZerosAreRefusedAtTheFirstLine) {
+    std::string error;
+    EXPECT_FALSE(PointerReplay::Load("/dev/zero", error));
+    EXPECT_NE(error.find("/dev/zero:1: not a pointer recording"), std::string::npos) << error;
+}
+
 struct BrokenRecording {
     const char* text;
     const char* expected;
@@ -97,7 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
                         ":3: unknown phase \"tap\""},
         BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1 0 1\n", ":3: expected"},
         BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n5 0 1 2 down\n4 0 1 2 up\n",
-                        ":4: frames must not go backwards"}));
+                        ":4: frames must not go backwards"},
+        BrokenRecording{"stackfort-pointer-events 1 extra\n", ":1: not a pointer recording"},
+        BrokenRecording{"stackfort-pointer-events 1x\n", ":1: not a pointer recording"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960 tall\n", ":2: expected"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540px 960\n", ":2: expected"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen inf 960\n", ":2: expected"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n-5 0 1 2 down\n",
+                        ":3: frame \"-5\" is not a whole number from 0 to 60000000000"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n18446744073709551615 0 1 2 "
+                        "down\n",
+                        ":3: frame \"18446744073709551615\" is not a whole number"},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n60000000001 0 1 2 down\n",
+                        ":3: frame \"60000000001\""},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1.5 0 1 2 down\n",
+                        ":3: frame \"1.5\""},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1 99999999999 1 2 down\n",
+                        ":3: pointer id \"99999999999\""},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1 0 nan 2 down\n",
+                        ":3: position \"nan 2\""},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1 0 1 2 down up\n",
+                        ":3: expected"},
+        BrokenRecording{"stackfort-pointer-events 1\r\nscreen 540 960\r\n1 0 1 2 down\r\n1 0 1 2 "
+                        "lift\r\n",
+                        ":4: unknown phase \"lift\""},
+        BrokenRecording{"stackfort-pointer-events 1\nscreen 540 960\n1 0 1 2 down\n"
+                        "2 0 1 2                                                             "
+                        "                                                                    "
+                        "                                                                    "
+                        "move\n",
+                        ":4: a line longer than 200 characters"}));
 
 TEST_F(RecordingFixture, MissingFileIsAnError) {
     std::string error;

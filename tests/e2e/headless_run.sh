@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary, headless: a run leaves its keys in the save, bad input exits 2 and loses
-# nothing, and a save held by a running game is refused.
+# nothing, a save that is not one is moved aside, and a save held by a running game is refused
+# by any name.
 set -u
 game=$1
 scenes=$2
@@ -59,12 +60,52 @@ echo '{"objects": [{"name": "A", "components": [{"type": "Nope"}]}]}' >"$work/br
 grep -q 'A: unknown component type "Nope"' "$work/err" || fail "broken scene message: $(cat "$work/err")"
 [ "$(key DemoTicks)" = "3" ] || fail "a broken scene changed the save"
 
+timeout 20 "$game" --headless --input /dev/zero --save "$work/zero.db" --seconds 1 >"$work/zero" 2>&1
+[ $? -eq 2 ] || fail "--input /dev/zero must exit 2 at once"
+grep -q '/dev/zero:1: not a pointer recording' "$work/zero" || fail "--input /dev/zero said: $(head -c 300 "$work/zero")"
+
+# An empty file holds no progress: it is no save yet, and nothing is said or moved aside.
+: >"$work/empty.db"
+"$game" --headless --scene "$scenes/demo.json" --save "$work/empty.db" --seconds 2 >"$work/empty" 2>&1 \
+    || fail "a run on an empty save file exited $?"
+grep -q "could not be used" "$work/empty" && fail "an empty save file was reported: $(cat "$work/empty")"
+ls "$work" | grep -q '^empty\.db\.corrupt-' && fail "an empty save file was moved aside"
+[ -n "$(sqlite3 "$work/empty.db" "SELECT value FROM prefs WHERE key = 'DemoTicks'")" ] \
+    || fail "the run on an empty save file kept nothing"
+
+# A game killed while it starts a fresh save leaves none or a whole one.
+for delay in 0 0.002 0.005 0.01 0.015 0.02 0.03 0.05; do
+    rm -f "$work/new.db"
+    "$game" --headless --scene "$scenes/demo.json" --save "$work/new.db" >/dev/null 2>&1 &
+    sleep $delay
+    kill -KILL $! 2>/dev/null
+    wait $! 2>/dev/null
+    "$game" --headless --scene "$scenes/demo.json" --save "$work/new.db" --seconds 1 >"$work/new" 2>&1 \
+        || fail "the start after a kill at $delay s exited $?"
+    grep -q "could not be used" "$work/new" && fail "a kill at $delay s left a broken save: $(cat "$work/new")"
+done
+ls "$work" | grep -q '^new\.db\.corrupt-' && fail "a save killed while starting was moved aside"
+
+# A prefs table of another shape is another program's: it is kept aside, not played over.
+sqlite3 "$work/text.db" "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"
+"$game" --headless --scene "$scenes/demo.json" --save "$work/text.db" --seconds 2 >"$work/text" 2>&1 \
+    || fail "a run on a foreign prefs table exited $?"
+grep -q "could not be used (its prefs table has another shape). It was moved aside to $work/text.db.corrupt-" \
+    "$work/text" || fail "a foreign prefs table was not reported: $(cat "$work/text")"
+[ "$(sqlite3 "$work/text.db" "SELECT typeof(value) FROM prefs WHERE key = 'DemoTicks'")" = integer ] \
+    || fail "the fresh save after a foreign prefs table does not hold integers"
+
 "$game" --headless --scene "$scenes/demo.json" --save "$work/save.db" >/dev/null 2>&1 &
 holder=$!
-for _ in $(seq 50); do [ -e "$work/save.db.lock" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -e "$work/save.db-wal" ] && break; sleep 0.1; done
 sleep 0.5
-"$game" --headless --scene "$scenes/demo.json" --save "$work/save.db" --seconds 1 >"$work/busy" 2>&1
-[ $? -eq 2 ] || fail "a save in use must exit 2"
+ln -s save.db "$work/symlink.db"
+ln "$work/save.db" "$work/hardlink.db"
+for name in save.db symlink.db hardlink.db; do
+    "$game" --headless --scene "$scenes/demo.json" --save "$work/$name" --seconds 1 >"$work/busy" 2>&1
+    [ $? -eq 2 ] || fail "a save in use must exit 2 when reached as $name"
+    grep -q "in use by another running Stackfort" "$work/busy" || fail "busy through $name said: $(cat "$work/busy")"
+done
 kill -TERM $holder
 wait $holder || fail "SIGTERM must stop the game cleanly (exit $?)"
 [ "$(key DemoTicks)" -gt 3 ] || fail "the stopped game did not keep its progress"

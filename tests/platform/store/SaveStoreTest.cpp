@@ -1,5 +1,6 @@
 #include "platform/store/SaveStore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -97,6 +98,52 @@ void WriteRealSave(const fs::path& file, int keys) {
 void WriteSql(const fs::path& file, const char* sql) {
     RawDatabase raw(file);
     raw.Execute(sql);
+}
+
+constexpr const char* kPrefsTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);";
+
+// A save whose key index misses its last row: the index page is put back as it was before that
+// row went in. Only a full integrity check tells.
+void WriteSaveWithStaleIndex(const fs::path& file) {
+    WriteSql(file, (std::string("PRAGMA journal_mode = DELETE;") + kPrefsTable +
+                    "INSERT INTO prefs VALUES ('Wood', 1), ('Stone', 2)")
+                       .c_str());
+    std::string page;
+    size_t offset = 0;
+    {
+        RawDatabase raw(file);
+        const size_t pageSize = std::stoul(*raw.Text("PRAGMA page_size"));
+        const size_t root = std::stoul(*raw.Text(
+            "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
+        offset = (root - 1) * pageSize;
+        page = ReadBytes(file).substr(offset, pageSize);
+        raw.Execute("INSERT INTO prefs VALUES ('Gold', 3)");
+    }
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f << page;
+}
+
+// The log of another save, holding its Gold, left where there is no save.
+void WriteLogOfAnotherSave(const fs::path& file) {
+    const fs::path other = file.parent_path() / "other.db";
+    {
+        RawDatabase raw(other);
+        raw.Execute(std::string("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;") +
+                    kPrefsTable + "INSERT INTO prefs VALUES ('Gold', 7)");
+        fs::copy_file(other.string() + "-wal", file.string() + "-wal");
+    }
+    fs::remove(other);
+}
+
+std::vector<std::string> FileNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class SaveStoreTest : public ::testing::Test {
@@ -321,20 +368,20 @@ bool Eventually(const std::function<bool()>& happened) {
 
 TEST_F(SaveStoreTest, BackgroundThreadFoldsTheLogBackAndStartsItOver) {
     auto store = OpenOk();
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         store->SetInt("Key" + std::to_string(i), i);
     }
     store->CommitFrame();
     const fs::path log = dir_ / "save.db-wal";
-    const auto headerOnly = fs::file_size(file_);
+    const auto freshSize = fs::file_size(file_);
     const std::string generation = LogGeneration(log);
-    ASSERT_GT(fs::file_size(log), 20 * headerOnly);
+    ASSERT_GT(fs::file_size(log), 20 * freshSize);
     // The game does not write again, so only the background thread can change these.
-    EXPECT_TRUE(Eventually([&] { return fs::file_size(file_) >= 10 * headerOnly; }));
+    EXPECT_TRUE(Eventually([&] { return fs::file_size(file_) >= 10 * freshSize; }));
     EXPECT_TRUE(Eventually([&] { return LogGeneration(log) != generation; }));
     store.reset();
     EXPECT_FALSE(fs::exists(log));
-    EXPECT_EQ(OpenOk()->GetInt("Key2999"), 2999);
+    EXPECT_EQ(OpenOk()->GetInt("Key9999"), 9999);
 }
 
 // With no pause between commits a passive checkpoint never catches up; the log must start over
@@ -418,6 +465,77 @@ TEST_F(SaveStoreTest, MissingFileStartsAFreshSaveInNewFolders) {
     EXPECT_TRUE(fs::exists(file_));
 }
 
+// What a game killed while it started a fresh save may leave: no progress, so no save yet. Nothing
+// is said, nothing moved aside, and nothing of it is left over.
+struct NoSaveCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+class NoSaveYetTest : public SaveStoreTest, public ::testing::WithParamInterface<NoSaveCase> {};
+
+TEST_P(NoSaveYetTest, StartsAFreshSaveWithoutAWord) {
+    GetParam().make(file_);
+    LogCapture log;
+    auto opened = SaveStore::Open(file_);
+    EXPECT_TRUE(log.records().empty());
+    ASSERT_EQ(opened.status, SaveOpenStatus::Ok) << opened.message;
+    EXPECT_EQ(opened.message, "");
+    EXPECT_FALSE(opened.store->HasKey("Gold"));
+    opened.store->SetInt("Gold", 5);
+    opened.store.reset();
+    EXPECT_EQ(OpenOk()->GetInt("Gold"), 5);
+    EXPECT_EQ(FileNames(dir_), std::vector<std::string>{"save.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveStore, NoSaveYetTest,
+    ::testing::Values(NoSaveCase{"EmptyFile", [](const fs::path& file) { WriteBytes(file, ""); }},
+                      NoSaveCase{"EmptyFileWithItsJournal",
+                                 [](const fs::path& file) {
+                                     WriteBytes(file, "");
+                                     std::string journal(512, '\0');
+                                     journal.replace(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7");
+                                     WriteBytes(file.string() + "-journal", journal);
+                                 }},
+                      NoSaveCase{"EmptyFileWithAnEmptyLog",
+                                 [](const fs::path& file) {
+                                     WriteBytes(file, "");
+                                     WriteBytes(file.string() + "-wal", GarbageBytes(32, 7));
+                                     WriteBytes(file.string() + "-shm", GarbageBytes(32768, 8));
+                                 }},
+                      NoSaveCase{"HalfBuiltFreshSave",
+                                 [](const fs::path& file) {
+                                     WriteBytes(file.string() + ".new", GarbageBytes(3000, 9));
+                                     WriteBytes(file.string() + ".new-journal",
+                                                GarbageBytes(512, 10));
+                                 }},
+                      NoSaveCase{"LogOfAnotherSave", WriteLogOfAnotherSave}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveStoreTest, SaveReachedThroughASymlinkStaysBehindIt) {
+    const fs::path link = dir_ / "link.db";
+    fs::create_symlink("save.db", link);  // dangling until the save is made
+    {
+        auto opened = SaveStore::Open(link);
+        ASSERT_EQ(opened.status, SaveOpenStatus::Ok) << opened.message;
+        opened.store->SetInt("Gold", 4);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
+    EXPECT_EQ(OpenOk()->GetInt("Gold"), 4);
+
+    WriteBytes(file_, GarbageBytes(4096, 11));
+    auto opened = SaveStore::Open(link);
+    ASSERT_EQ(opened.status, SaveOpenStatus::MovedAside) << opened.message;
+    EXPECT_NE(opened.message.find(link.string()), std::string::npos) << opened.message;
+    EXPECT_EQ(FilesAside().size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(link));
+    opened.store->SetInt("Gold", 6);
+    opened.store.reset();
+    EXPECT_EQ(OpenOk()->GetInt("Gold"), 6);
+}
+
 struct UsableCase {
     const char* name;
     const char* setup;  // SQL run on a new file
@@ -454,7 +572,11 @@ INSTANTIATE_TEST_SUITE_P(
             "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
             "INSERT INTO prefs VALUES ('Old', 1), ('Older', 2)",
             "SELECT group_concat(key || '=' || value) FROM (SELECT * FROM prefs ORDER BY key)",
-            "Gold=1,Old=1,Older=2"}),
+            "Gold=1,Old=1,Older=2"},
+        UsableCase{"SchemaSpelledAnotherWay",
+                   "create table \"PREFS\" ( [key] text /* the name */ primary key not null,\n"
+                   "  `value` NOT NULL -- any type\n)",
+                   "SELECT count(*) FROM prefs", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
@@ -503,7 +625,12 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteBytes(file.string() + "-shm", GarbageBytes(32768, 4));
                    },
                    {"-wal", "-shm"}},
-        BrokenCase{"EmptyFile", [](const fs::path& file) { WriteBytes(file, ""); }, {}},
+        BrokenCase{"EmptyFileWithFramesInItsLog",
+                   [](const fs::path& file) {
+                       WriteBytes(file, "");
+                       WriteBytes(file.string() + "-wal", GarbageBytes(4096, 6));
+                   },
+                   {"-wal"}},
         BrokenCase{"TruncatedSave",
                    [](const fs::path& file) {
                        WriteRealSave(file, 2000);
@@ -518,6 +645,13 @@ INSTANTIATE_TEST_SUITE_P(
                        f << GarbageBytes(1000, 5);
                    },
                    {}},
+        BrokenCase{"StaleKeyIndex", WriteSaveWithStaleIndex, {}},
+        BrokenCase{"LastByteCut",
+                   [](const fs::path& file) {
+                       WriteRealSave(file, 2000);
+                       fs::resize_file(file, fs::file_size(file) - 1);
+                   },
+                   {}},
         BrokenCase{"PrefsWithOtherColumns",
                    [](const fs::path& file) {
                        WriteSql(file, "CREATE TABLE prefs(name TEXT, amount INTEGER)");
@@ -530,7 +664,86 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             "OtherTablesOnly",
             [](const fs::path& file) { WriteSql(file, "CREATE TABLE scores(points INTEGER)"); },
-            {}}),
+            {}},
+        // Tables named prefs that the store could write to, but not as a save: each would change
+        // what is stored or refuse writes.
+        BrokenCase{"ValuesDeclaredText",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT "
+                                "NULL); INSERT INTO prefs VALUES ('Gold', 9)");
+                   },
+                   {}},
+        BrokenCase{"StrictIntegerColumns",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER "
+                                "NOT NULL) STRICT");
+                   },
+                   {}},
+        BrokenCase{"StrictWithAnyValue",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT "
+                                "NULL) STRICT");
+                   },
+                   {}},
+        BrokenCase{"IntegerKey",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key INTEGER PRIMARY KEY, value NOT NULL)");
+                   },
+                   {}},
+        BrokenCase{"KeysFoldedToOneCase",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, "
+                                "value NOT NULL)");
+                   },
+                   {}},
+        BrokenCase{"CheckConstraint",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL "
+                                "CHECK (value < 100))");
+                   },
+                   {}},
+        BrokenCase{"KeywordWrittenAsAQuotedName",
+                   [](const fs::path& file) {
+                       WriteSql(file,
+                                "CREATE TABLE prefs(key TEXT \"PRIMARY\" KEY NOT NULL, value NOT "
+                                "NULL)");
+                   },
+                   {}},
+        BrokenCase{"TriggerAbortingWrites",
+                   [](const fs::path& file) {
+                       WriteSql(file, (std::string(kPrefsTable) +
+                                       "CREATE TRIGGER no_writes BEFORE INSERT ON prefs "
+                                       "BEGIN SELECT RAISE(ABORT, 'read only'); END")
+                                          .c_str());
+                   },
+                   {}},
+        BrokenCase{"TriggerOnAnotherTable",
+                   [](const fs::path& file) {
+                       WriteSql(file, (std::string(kPrefsTable) +
+                                       "CREATE TABLE events(name TEXT);"
+                                       "CREATE TRIGGER reset AFTER INSERT ON events "
+                                       "BEGIN DELETE FROM prefs; END")
+                                          .c_str());
+                   },
+                   {}},
+        BrokenCase{"UniqueIndexOnValues",
+                   [](const fs::path& file) {
+                       WriteSql(file, (std::string(kPrefsTable) +
+                                       "CREATE UNIQUE INDEX one_each ON prefs(value)")
+                                          .c_str());
+                   },
+                   {}},
+        BrokenCase{"PrefsIsAView",
+                   [](const fs::path& file) {
+                       WriteSql(file, "CREATE VIEW prefs AS SELECT 'Gold' AS key, 1 AS value");
+                   },
+                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveStoreTest, FailsClearlyWhenTheFileCannotBeCreated) {
@@ -574,21 +787,32 @@ TEST_F(SaveStoreTest, FailsClearlyWithoutWritePermission) {
 
 // --- One game at a time ------------------------------------------------------------------------
 
-TEST_F(SaveStoreTest, SecondOpenInTheSameProcessIsBusy) {
+// The names a second game may reach the same save by.
+struct OtherName {
+    const char* name;
+    std::function<fs::path(const fs::path& save)> make;  // called once the save exists
+};
+
+class OtherNameTest : public SaveStoreTest, public ::testing::WithParamInterface<OtherName> {};
+
+TEST_P(OtherNameTest, SecondOpenInTheSameProcessIsBusy) {
     auto first = OpenOk();
     first->SetInt("Gold", 3);
-    const auto second = SaveStore::Open(file_);
+    const fs::path other = GetParam().make(file_);
+    const auto second = SaveStore::Open(other);
     EXPECT_EQ(second.status, SaveOpenStatus::Busy);
     EXPECT_EQ(second.store, nullptr);
-    EXPECT_NE(second.message.find(file_.string() + " is in use by another running Stackfort"),
+    EXPECT_NE(second.message.find(other.string() + " is in use by another running Stackfort"),
               std::string::npos)
         << second.message;
     EXPECT_EQ(first->GetInt("Gold"), 3);
     first.reset();
-    EXPECT_EQ(OpenOk()->GetInt("Gold"), 3);
+    auto reopened = SaveStore::Open(other);
+    ASSERT_EQ(reopened.status, SaveOpenStatus::Ok) << reopened.message;
+    EXPECT_EQ(reopened.store->GetInt("Gold"), 3);
 }
 
-TEST_F(SaveStoreTest, SaveHeldByAnotherProcessIsBusyUntilItQuits) {
+TEST_P(OtherNameTest, SaveHeldByAnotherProcessIsBusyUntilItQuits) {
     int ready[2];
     int release[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -613,7 +837,7 @@ TEST_F(SaveStoreTest, SaveHeldByAnotherProcessIsBusyUntilItQuits) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child could not open the save";
 
-    const auto busy = SaveStore::Open(file_);
+    const auto busy = SaveStore::Open(GetParam().make(file_));
     EXPECT_EQ(busy.status, SaveOpenStatus::Busy);
     EXPECT_EQ(busy.store, nullptr);
     EXPECT_NE(busy.message.find("in use by another running Stackfort"), std::string::npos);
@@ -625,6 +849,29 @@ TEST_F(SaveStoreTest, SaveHeldByAnotherProcessIsBusyUntilItQuits) {
     close(ready[0]);
     EXPECT_EQ(OpenOk()->GetInt("Owner"), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveStore, OtherNameTest,
+    ::testing::Values(OtherName{"SameName", [](const fs::path& save) { return save; }},
+                      OtherName{"Symlink",
+                                [](const fs::path& save) {
+                                    const fs::path link = save.parent_path() / "link.db";
+                                    fs::create_symlink(save, link);
+                                    return link;
+                                }},
+                      OtherName{"SymlinkedFolder",
+                                [](const fs::path& save) {
+                                    const fs::path folder = save.parent_path() / "alias";
+                                    fs::create_directory_symlink(save.parent_path(), folder);
+                                    return folder / save.filename();
+                                }},
+                      OtherName{"HardLink",
+                                [](const fs::path& save) {
+                                    const fs::path link = save.parent_path() / "hard.db";
+                                    fs::create_hard_link(save, link);
+                                    return link;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Crashes and failing disks -----------------------------------------------------------------
 
@@ -706,8 +953,43 @@ TEST_F(SaveStoreTest, KilledGameLeavesEveryReportedFrameWholeOnDisk) {
             EXPECT_EQ(store->GetInt("K" + std::to_string(j)), frame) << "K" << j;
         }
         RawDatabase raw(file_);
-        EXPECT_EQ(raw.Text("PRAGMA quick_check"), "ok");
+        EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(raw.Text("SELECT count(DISTINCT value) FROM prefs"), "1");
+    }
+}
+
+// However early a game is killed while it starts a fresh save, what it leaves is no save or a
+// whole one, and the next start takes it without a word.
+TEST_F(SaveStoreTest, KilledWhileStartingAFreshSaveLeavesNoneOrAWholeOne) {
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 20; ++round) {
+        const auto killDelay = std::chrono::microseconds(random() % 20'000);
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed after " +
+                     std::to_string(killDelay.count()) + " us");
+        // Whatever an earlier round left under the building name stays, to be built over.
+        fs::remove(file_);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto opened = SaveStore::Open(file_);
+            for (;;) {
+                pause();
+            }
+        }
+        std::this_thread::sleep_for(killDelay);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        if (fs::exists(file_)) {
+            RawDatabase raw(file_);
+            EXPECT_EQ(raw.Text("PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(raw.Text("SELECT count(*) FROM prefs"), "0");
+        }
+        auto opened = SaveStore::Open(file_);
+        EXPECT_EQ(opened.status, SaveOpenStatus::Ok);
+        EXPECT_EQ(opened.message, "");
+        EXPECT_TRUE(FilesAside().empty());
     }
 }
 
