@@ -1,7 +1,5 @@
 #include "base/SpawnResource.h"
 
-#include <cstdio>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -10,7 +8,9 @@ namespace stackfort {
 
 void SpawnResource::Declare(Declaration<SpawnResource>& d) {
     d.Field("fullResourcePrefab", &SpawnResource::fullResourcePrefab)
+        .Required("broken nodes are replaced by copies of it")
         .Field("cooldonwSpawn", &SpawnResource::cooldonwSpawn)
+        .Min(0)
         .Operation("StartSpawn", &SpawnResource::StartSpawn);
 }
 
@@ -19,11 +19,7 @@ void SpawnResource::AddFullResource(Transform& resourcePostion) {
 }
 
 void SpawnResource::StartSpawn() {
-    if (!fullResourcePrefab) {
-        std::fprintf(stderr, "stackfort: %s: fullResourcePrefab is not set; no node comes back\n",
-                     gameObject().name().c_str());
-        return;
-    }
+    if (!fullResourcePrefab) return;
     StartRoutine(SpawnCoroutine());
 }
 

@@ -1,8 +1,5 @@
 #include "platform/core/Component.h"
 
-#include <cassert>
-#include <cstdio>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 
@@ -48,16 +45,8 @@ void Component::StopAllRoutines() {
     scene().routines().StopAll(*this);
 }
 
-void Component::Invoke(std::string_view operation, float delay) {
-    const OperationInfo* found = type_->FindOperation(operation);
-    assert(found && found->argument == ValueKind::None && "Invoke of an undeclared operation");
-    if (!found || found->argument != ValueKind::None) {
-        std::fprintf(stderr, "stackfort: %s has no operation \"%.*s\" to invoke\n",
-                     type_->Name().c_str(), static_cast<int>(operation.size()), operation.data());
-        return;
-    }
-    scene().CallLater(*this, delay, std::string(operation),
-                      [this, found] { found->call(*this, Value{}); });
+void Component::CallLater(float delay, std::function<void()> call) {
+    scene().CallLater(*this, delay, {}, std::move(call));
 }
 
 void Component::CancelInvoke() {

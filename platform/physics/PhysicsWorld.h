@@ -26,7 +26,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/SceneSystem.h"
-#include "platform/core/TypeInfo.h"
+#include "platform/core/JsonFwd.h"
 
 namespace stackfort {
 

@@ -244,16 +244,12 @@ TEST_F(Joystick, DisabledMidTouchItLetsGo) {
     EXPECT_FLOAT_EQ(group->alpha, kIdleAlpha) << "the idle opacity is not lost";
 }
 
-TEST_F(Joystick, MissingCameraIsReportedOnceAndTheStickStillWorks) {
-    ::testing::internal::CaptureStderr();
+// A scene file without the camera does not load (the game's scene tests); a stick built in code
+// without one still steers.
+TEST_F(Joystick, AStickBuiltWithoutACameraStillSteers) {
     Build(/*withCamera=*/false);
     Pointer({300, 300}, PointerPhase::Down);
     Pointer({400, 300}, PointerPhase::Move);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-
-    EXPECT_NE(errors.find("\"Stick\""), std::string::npos) << errors;
-    EXPECT_NE(errors.find("TargetCamera"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("TargetCamera"), errors.rfind("TargetCamera")) << "reported once";
     EXPECT_EQ(Last(), glm::vec2(1, 0));
 }
 

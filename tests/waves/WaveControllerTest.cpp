@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/BuildController.h"
 #include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
 #include "tests/waves/GameTestScene.h"
@@ -115,12 +116,13 @@ TEST_P(WaveBase, LoadingAWaveRaisesTheEnemyBaseAndRestoresUnlockedBarracks) {
     EXPECT_EQ(game.waves().EnemyBuildingsHealth(), c.health);
 
     EXPECT_TRUE(game.Shown("PlayerBase/Barracks0")) << "entry 0 is never switched";
-    std::vector<Ref<GameObject>> expectedOrder;
+    std::vector<Ref<BuildController>> expectedOrder;
     for (int i = 1; i < 6; ++i) {
         EXPECT_EQ(game.Shown("PlayerBase/Barracks" + std::to_string(i)), i <= c.restoredBarracks)
             << "barracks " << i;
         if (i <= c.restoredBarracks)
-            expectedOrder.emplace_back(&game.Object("PlayerBase/Site" + std::to_string(i)));
+            expectedOrder.emplace_back(
+                game.Object("PlayerBase/Site" + std::to_string(i)).GetComponent<BuildController>());
     }
     EXPECT_EQ(game.hero().BuildControllers(), expectedOrder);
 }

@@ -14,7 +14,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class Host : public Component {
 public:
     static constexpr std::string_view kTypeName = "Host";
-    static void Declare(Declaration<Host>& d) { d.Operation("Ping", &Host::Ping); }
+    static void Declare(Declaration<Host>&) {}
 
     std::vector<std::string> log;
     RoutineHandle handle;
@@ -211,8 +211,8 @@ TEST_F(RoutineFixture, WaitUntilIsCheckedFromTheNextFrameOn) {
     EXPECT_EQ(Without("late"), (std::vector<std::string>{"ready@2"}));
 }
 
-TEST_F(RoutineFixture, InvokeCallsTheOperationByNameAfterItsDelay) {
-    host.Invoke("Ping", 0.5f);
+TEST_F(RoutineFixture, InvokeCallsTheMemberFunctionAfterItsDelay) {
+    host.Invoke(&Host::Ping, 0.5f);
     EXPECT_TRUE(host.IsInvoking());
     for (int i = 0; i < 29; ++i)
         scene.Step(kFrame);
@@ -223,7 +223,7 @@ TEST_F(RoutineFixture, InvokeCallsTheOperationByNameAfterItsDelay) {
 }
 
 TEST_F(RoutineFixture, CancelInvokeDropsPendingCalls) {
-    host.Invoke("Ping", 0.1f);
+    host.Invoke(&Host::Ping, 0.1f);
     host.CancelInvoke();
     for (int i = 0; i < 20; ++i)
         scene.Step(kFrame);

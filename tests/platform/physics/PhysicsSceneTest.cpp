@@ -1,5 +1,7 @@
 // The physics section and physics components in scene files, and bad values.
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/SceneLoader.h"
 #include "tests/platform/physics/PhysicsTestKit.h"
 
