@@ -132,7 +132,7 @@ bool DataDocument::Parse(std::string_view text, DataDocument& out, std::string& 
     try {
         *out.value_ = Json::parse(text);
         return true;
-    } catch (const Json::parse_error& failure) {
+    } catch (const Json::exception& failure) {
         error = failure.what();
         return false;
     }

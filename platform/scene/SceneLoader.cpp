@@ -167,14 +167,14 @@ private:
             Object* target = object;
             const TypeInfo* type = &TypeInfo::Of<GameObject>();
             if (!componentName.empty()) {
-                // A component derived from the one named answers for it.
+                // A component derived from the kind named answers for it, with that kind's
+                // operations.
+                type = at.loader->registry_.FindKind(componentName);
                 target = nullptr;
                 for (const auto& component : object->components()) {
-                    if (component->type().IsA(componentName)) {
-                        target = component.get();
-                        type = &component->type();
-                        break;
-                    }
+                    if (!component->type().IsA(*type)) continue;
+                    target = component.get();
+                    break;
                 }
                 if (!target)
                     return fail(Quoted(object->name()) + " has no component " + componentName);
@@ -273,6 +273,10 @@ bool SceneLoader::ParseJson(const std::string& text, const std::string& fileName
     } catch (const Json::parse_error& error) {
         errors_.push_back(fileName + ":" + std::to_string(LineOf(text, error.byte)) +
                           ": not valid JSON: " + error.what());
+        return false;
+    } catch (const Json::exception& error) {
+        // A number too large for any floating-point type; the parser gives no place for it.
+        errors_.push_back(fileName + ": not valid JSON: " + error.what());
         return false;
     }
 }
@@ -508,15 +512,8 @@ void SceneLoader::ValidateLoaded(Scene& scene) {
     loaded_.clear();
 }
 
-bool SceneLoader::SetField(Component& component, const FieldInfo& field, DataView value,
-                           std::vector<std::string>& errors) {
-    const ComponentRegistry noTypes;
-    SceneLoader loader(noTypes, {});
-    return loader.Edit(component, field, value, errors);
-}
-
-bool SceneLoader::Edit(Component& component, const FieldInfo& field, DataView value,
-                       std::vector<std::string>& errors) {
+bool SceneLoader::SetField(Component& component, const FieldInfo& field, DataView value) {
+    errors_.clear();
     Scene& scene = component.scene();
     FileContext& file = *files_.emplace_back(std::make_unique<FileContext>());
     file.name = "edit";
@@ -537,9 +534,10 @@ bool SceneLoader::Edit(Component& component, const FieldInfo& field, DataView va
         Reader reader(*this, scene, file, where);
         component.type().Validate(&component, reader);
     }
-    errors = errors_;
-    if (errors.empty()) return true;
+    if (errors_.empty()) return true;
+    const std::vector<std::string> refused = std::move(errors_);
     apply(before.view());
+    errors_ = refused;
     return false;
 }
 

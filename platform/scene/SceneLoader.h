@@ -48,9 +48,8 @@ public:
 
     // Sets one declared field of a live component from a value, read and checked as that field
     // in a scene file would be (the inspector's edits); references name objects of the running
-    // scene by path. A refused value leaves the field as it was: false, with the messages.
-    static bool SetField(Component& component, const FieldInfo& field, DataView value,
-                         std::vector<std::string>& errors);
+    // scene by path. A refused value leaves the field as it was: false, and errors() says why.
+    bool SetField(Component& component, const FieldInfo& field, DataView value);
 
 private:
     struct FileContext;
@@ -71,8 +70,6 @@ private:
     GameObject* ResolvePath(Scene& scene, const Json& ref, FileContext& file, std::string& error);
     void ResolvePending(Scene& scene);
     void ValidateLoaded(Scene& scene);
-    bool Edit(Component& component, const FieldInfo& field, DataView value,
-              std::vector<std::string>& errors);
     void CheckSaveKeyNames(const Scene& scene);
     void Error(const std::string& file, const std::string& where, const std::string& message);
 

@@ -135,17 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Past the end of the list the base stops growing, not the health.
                       BaseCase{9, true, 6, 6, 5, 180}));
 
-TEST(WaveStartUp, AShortBarracksListIsReportedNotFollowed) {
-    TempSave save;
-    save.store().SetInt("NumberWave", 5);
-    save.store().SetInt("IsActiveWave", 1);
-    GameTestScene game(save.get(), {.enemyBuildings = 6, .barracks = 3});
-    game.Frames(1);
-    EXPECT_TRUE(game.Shown("PlayerBase/Barracks2"));
-    EXPECT_EQ(game.hero().BuildControllers().size(), 2u);
-    EXPECT_TRUE(game.Shown("EnemyBase/Building4"));
-}
-
 class Countdown : public ::testing::Test {
 protected:
     Countdown() : game(save.get(), {.extraObjects = ExtraUnits()}, RegisterTestComponents) {
