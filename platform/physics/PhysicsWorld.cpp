@@ -4,6 +4,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -128,7 +129,9 @@ bool ReadGravity(PhysicsWorld& world, const Json& gravity,
                  const std::function<void(std::string)>& error) {
     const bool valid = gravity.is_array() && gravity.size() == 3 &&
                        std::all_of(gravity.begin(), gravity.end(), [](const Json& v) {
-                           return v.is_number() && std::isfinite(v.get<double>());
+                           // Finite, and finite still as a float.
+                           return v.is_number() &&
+                                  std::abs(v.get<double>()) <= static_cast<double>(FLT_MAX);
                        });
     if (!valid) {
         error("gravity: expected three numbers [x, y, z], got " + gravity.dump());
