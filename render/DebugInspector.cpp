@@ -153,8 +153,9 @@ void DebugInspector::DrawField(Component& component, const FieldInfo& field) {
             Edit(component, field,
                  DataDocument::Write([&](DataWriter& out) { out.Number(edited); }).view());
     } else if (value.IsText()) {
+        // Texts (names, object paths) take effect on Enter: a half-typed one is rarely valid.
         std::string edited = value.AsText();
-        if (ImGui::InputText(label, &edited))
+        if (ImGui::InputText(label, &edited, ImGuiInputTextFlags_EnterReturnsTrue))
             Edit(component, field, DataDocument::Write([&](DataWriter& out) { out.Text(edited); }).view());
     } else if (IsSmallVector(value)) {
         float edited[4] = {};
