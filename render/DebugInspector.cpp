@@ -141,7 +141,8 @@ void DebugInspector::DrawField(Component& component, const FieldInfo& field) {
     if (value.IsBool()) {
         bool edited = value.AsBool();
         if (ImGui::Checkbox(label, &edited))
-            Edit(component, field, DataDocument::Write([&](DataWriter& out) { out.Bool(edited); }).view());
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Bool(edited); }).view());
     } else if (value.IsInteger()) {
         int edited = static_cast<int>(value.AsInteger());
         if (ImGui::DragInt(label, &edited))
@@ -156,7 +157,8 @@ void DebugInspector::DrawField(Component& component, const FieldInfo& field) {
         // Texts (names, object paths) take effect on Enter: a half-typed one is rarely valid.
         std::string edited = value.AsText();
         if (ImGui::InputText(label, &edited, ImGuiInputTextFlags_EnterReturnsTrue))
-            Edit(component, field, DataDocument::Write([&](DataWriter& out) { out.Text(edited); }).view());
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Text(edited); }).view());
     } else if (IsSmallVector(value)) {
         float edited[4] = {};
         const int count = static_cast<int>(value.Size());

@@ -143,8 +143,7 @@ void AnimatorLayer::Declare(Declaration<AnimatorLayer>& d) {
         .Field("states", &AnimatorLayer::states);
 }
 
-void FieldCodec<AnimatorLayers>::Read(AnimatorLayers& field, DataView value,
-                                      FieldReader& reader) {
+void FieldCodec<AnimatorLayers>::Read(AnimatorLayers& field, DataView value, FieldReader& reader) {
     FieldCodec<std::vector<AnimatorLayer>>::Read(field.list, value, reader);
     for (size_t l = 0; l < field.list.size(); ++l) {
         reader.PushPath("[" + std::to_string(l) + "]");

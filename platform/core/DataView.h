@@ -44,7 +44,8 @@ public:
     // A member of a record; no value when absent.
     DataView Member(std::string_view key) const;
     // The members of a record, in key order.
-    void ForEachMember(const std::function<void(const std::string& key, DataView value)>& visit) const;
+    void ForEachMember(
+        const std::function<void(const std::string& key, DataView value)>& visit) const;
 
     // The value as data-file text, for messages.
     std::string Dump() const;

@@ -342,8 +342,7 @@ void FieldCodec<Ref<GameObject>>::Copy(const Ref<GameObject>& from, Ref<GameObje
     to = static_cast<GameObject*>(remap.Map(from.get()));
 }
 
-void FieldCodec<Ref<Transform>>::Read(Ref<Transform>& field, DataView value,
-                                      FieldReader& reader) {
+void FieldCodec<Ref<Transform>>::Read(Ref<Transform>& field, DataView value, FieldReader& reader) {
     if (value.IsNull()) {
         field = nullptr;
         return;

@@ -89,6 +89,12 @@ public:
 template <class M, class Enable = void>
 struct FieldCodec;
 
+// A field type whose codec checks values nested in it (records, lists of records).
+template <class M>
+concept Checked = requires(const M& value, ValidationReport& report) {
+    FieldCodec<M>::Check(value, report);
+};
+
 // Field functions take their owner untyped: a component as a pointer to its Component base (one
 // pointer then serves every class of its chain), a record as a pointer to itself.
 namespace declared {
@@ -287,10 +293,10 @@ public:
     // A rule over the whole value (list sizes that must match each other), run after the
     // fields' own rules.
     Declaration& Validate(std::function<void(const T& self, ValidationReport& report)> check) {
-        info_.checks_.push_back([check = std::move(check)](const void* owner,
-                                                           ValidationReport& report) {
-            check(declared::As<T>(owner), report);
-        });
+        info_.checks_.push_back(
+            [check = std::move(check)](const void* owner, ValidationReport& report) {
+                check(declared::As<T>(owner), report);
+            });
         return *this;
     }
 
@@ -364,7 +370,9 @@ public:
             rules::CheckRange(self.*member, low, high, report);
         });
     }
-    FieldDeclaration& Min(double low) { return Range(low, std::numeric_limits<double>::infinity()); }
+    FieldDeclaration& Min(double low) {
+        return Range(low, std::numeric_limits<double>::infinity());
+    }
     // A reference, or every entry of a list of references, that must be set; `why` replaces
     // the plain "must be set".
     FieldDeclaration& Required(std::string why = {}) {
@@ -422,9 +430,7 @@ FieldDeclaration<T, M> Declaration<T>::Field(std::string name, M T::*member) {
                                             declared::As<T>(to).*member, remap);
                     },
                     {}};
-    if constexpr (requires(const M& value, ValidationReport& report) {
-                      FieldCodec<M>::Check(value, report);
-                  }) {
+    if constexpr (Checked<M>) {
         field.checks.push_back([member](const void* owner, ValidationReport& report) {
             FieldCodec<M>::Check(declared::As<T>(owner).*member, report);
         });
@@ -506,7 +512,8 @@ void ReportEnumValue(DataView value, const char* const* names, size_t count, Fie
 // argument-dependent lookup: the names give the values their count (0 to count - 1).
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCodec<E> {
-    static_assert(requires { EnumNames(E{}); }, "an enum field needs EnumNames() beside its enum");
+    static_assert(
+        requires { EnumNames(E{}); }, "an enum field needs EnumNames() beside its enum");
 
     static void Read(E& field, DataView value, FieldReader& reader) {
         static constexpr auto kNames = EnumNames(E{});
@@ -573,9 +580,7 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
             [](GameObject& object) -> Component* { return FindComponentOf<C>(object); },
             [&field](Component* found) { field = static_cast<C*>(found); });
     }
-    static void Write(const Ref<C>& field, DataWriter& out) {
-        WriteReference(field.get(), out);
-    }
+    static void Write(const Ref<C>& field, DataWriter& out) { WriteReference(field.get(), out); }
     static void Copy(const Ref<C>& from, Ref<C>& to, const RefRemap& remap) {
         to = static_cast<C*>(remap.Map(from.get()));
     }
@@ -607,9 +612,7 @@ struct FieldCodec<std::vector<M>> {
         for (size_t i = 0; i < from.size(); ++i)
             FieldCodec<M>::Copy(from[i], to[i], remap);
     }
-    static void Check(const std::vector<M>& field, ValidationReport& report)
-        requires requires(const M& entry, ValidationReport& r) { FieldCodec<M>::Check(entry, r); }
-    {
+    static void Check(const std::vector<M>& field, ValidationReport& report) requires Checked<M> {
         for (size_t i = 0; i < field.size(); ++i) {
             report.PushPath("[" + std::to_string(i) + "]");
             FieldCodec<M>::Check(field[i], report);

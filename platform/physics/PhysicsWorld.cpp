@@ -127,12 +127,12 @@ bool ReadIgnoredPairs(Scene& scene, PhysicsWorld& world, const Json& ignore,
 
 bool ReadGravity(PhysicsWorld& world, const Json& gravity,
                  const std::function<void(std::string)>& error) {
-    const bool valid = gravity.is_array() && gravity.size() == 3 &&
-                       std::all_of(gravity.begin(), gravity.end(), [](const Json& v) {
-                           // Finite, and finite still as a float.
-                           return v.is_number() &&
-                                  std::abs(v.get<double>()) <= static_cast<double>(FLT_MAX);
-                       });
+    const bool valid =
+        gravity.is_array() && gravity.size() == 3 &&
+        std::all_of(gravity.begin(), gravity.end(), [](const Json& v) {
+            // Finite, and finite still as a float.
+            return v.is_number() && std::abs(v.get<double>()) <= static_cast<double>(FLT_MAX);
+        });
     if (!valid) {
         error("gravity: expected three numbers [x, y, z], got " + gravity.dump());
         return false;

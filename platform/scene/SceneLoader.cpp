@@ -95,7 +95,8 @@ public:
             GameObject* object = at.loader->ResolvePath(*at.scene, ref, *at.file, error);
             if (!object) return at.Fail(place, error);
             Component* component = find(*object);
-            if (!component) return at.Fail(place, Quoted(object->name()) + " has no component " + type);
+            if (!component)
+                return at.Fail(place, Quoted(object->name()) + " has no component " + type);
             assign(component);
         });
     }

@@ -116,13 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Json& objects) { Hero(objects)["progressionHelmets"].erase(2); },
                  "test.json: Hero: PlayerController.progressionHelmets: must list one look per "
                  "armour stage (3, as progressionArmours does) or none, not 2"},
-        RuleCase{"shoulder pads beyond the armour stages",
-                 {},
-                 [](Json& objects) {
-                     Hero(objects)["progressionhoulderPads"].push_back("Hero/Pads0");
-                 },
-                 "test.json: Hero: PlayerController.progressionhoulderPads: must list one look "
-                 "per armour stage (3, as progressionArmours does) or none, not 4"},
+        RuleCase{
+            "shoulder pads beyond the armour stages",
+            {},
+            [](Json& objects) { Hero(objects)["progressionhoulderPads"].push_back("Hero/Pads0"); },
+            "test.json: Hero: PlayerController.progressionhoulderPads: must list one look "
+            "per armour stage (3, as progressionArmours does) or none, not 4"},
         RuleCase{"an unset look",
                  {},
                  [](Json& objects) { Hero(objects)["progressionDamages"][1] = nullptr; },

@@ -297,8 +297,7 @@ TEST_F(AnimatorLoadFixture, AnEventNamingABaseComponentCallsADerivedOne) {
         << (loader.errors().empty() ? "" : loader.errors().front());
     for (int i = 0; i < 5; ++i)
         scene.Step(kFrame);
-    EXPECT_EQ(scene.Find("Hero")->GetComponent<LoudFootsteps>()->steps,
-              (std::vector<uint64_t>{4}));
+    EXPECT_EQ(scene.Find("Hero")->GetComponent<LoudFootsteps>()->steps, (std::vector<uint64_t>{4}));
 }
 
 TEST_F(AnimatorLoadFixture, BadStatesAndEventsAreLoadErrorsThatSayWhere) {

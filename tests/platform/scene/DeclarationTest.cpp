@@ -168,9 +168,9 @@ std::string ReadBack(const Component& component, const FieldInfo& field) {
 }
 
 std::string ReadBackAll(const Component& component) {
-    return DataDocument::Write([&](DataWriter& out) {
-               component.type().WriteFields(&component, out);
-           }).Text();
+    return DataDocument::Write(
+               [&](DataWriter& out) { component.type().WriteFields(&component, out); })
+        .Text();
 }
 
 TEST_F(LoaderFixture, EveryFieldReadsBackAsTheSceneFileWroteIt) {
