@@ -22,6 +22,9 @@
 //
 // Rules run once every reference of the loaded file is resolved, field by field, then the
 // declaration's own Validate checks (the base's first).
+//
+// Sections: reports and readers; FieldInfo and TypeInfo; rules; Declaration and
+// FieldDeclaration; codecs (how each field type reads, writes back and copies).
 
 #include <cassert>
 #include <cstdint>

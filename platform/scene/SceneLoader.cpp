@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -44,6 +45,12 @@ bool IsFloatNumber(const Json& value) {
     if (!value.is_number()) return false;
     const double number = value.get<double>();
     return std::isfinite(number) && std::abs(number) <= static_cast<double>(FLT_MAX);
+}
+
+bool IsIntNumber(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>() <= INT_MAX;
+    const int64_t number = value.get<int64_t>();
+    return number >= INT_MIN && number <= INT_MAX;
 }
 
 bool IsFloatVector(const Json& value, size_t size) {
@@ -207,7 +214,7 @@ private:
                              std::string& error) {
         switch (kind) {
             case ValueKind::Int:
-                if (!value.is_number_integer()) break;
+                if (!value.is_number_integer() || !IsIntNumber(value)) break;
                 out = value.get<int>();
                 return true;
             case ValueKind::Float:
