@@ -109,7 +109,7 @@ private:
     Ref<GameObject> waveTrigger;
     std::vector<Ref<GameObject>> allBarracksPlayer;
     std::vector<Ref<BuildController>> buildControllersBarracks;
-    std::vector<Ref<GameObject>> buildControllersBomb;
+    std::vector<Ref<BuildController>> buildControllersBomb;
     Ref<GameObject> fence;
     Ref<GameObject> callForBackupWindow;
     Ref<GameObject> notification1Wave;
