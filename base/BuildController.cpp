@@ -20,6 +20,7 @@ void BuildController::Declare(Declaration<BuildController>& d) {
         .Field("isBomb", &BuildController::isBomb)
         .Field("constuction", &BuildController::constuction)
         .Field("neededResource", &BuildController::neededResource)
+        .Min(0)
         .Field("currentResourceText", &BuildController::currentResourceText)
         .Field("completeBuilding", &BuildController::completeBuilding)
         .Field("nextConstruction", &BuildController::nextConstruction)
@@ -101,10 +102,10 @@ void BuildController::InitializationWithPlayer() {
     _movementPlayer = scene().FindObjectOfType<MovementPlayer>();
     if (isTutorialBomb && _playerController) {
         const auto& order = _playerController->BuildControllers();
-        isAddBomb = std::any_of(order.begin(), order.end(), [&](const Ref<GameObject>& site) {
+        isAddBomb = std::any_of(order.begin(), order.end(), [&](const Ref<BuildController>& site) {
             return site && site->name() == gameObject().name();
         });
-        if (!isAddBomb) _playerController->BuildControllers().emplace_back(gameObject());
+        if (!isAddBomb) _playerController->BuildControllers().emplace_back(this);
     }
     // The last unit may have arrived less than 2 s before the game was closed.
     if (currentResource >= neededResource && !isBomb && SiteState() == kNotBuilt)
@@ -175,9 +176,8 @@ void BuildController::ChangeMark() {
     // A completed Hummer barracks adds tutorialBomb to the build order here, once barracks exist.
     const auto& order = hero.BuildControllers();
     const int cursor = hero.CurrentBuild();
-    if (cursor >= 0 && cursor < static_cast<int>(order.size()) && order[cursor]) {
-        if (auto* next = order[cursor]->GetComponent<BuildController>()) next->CounterReminder();
-    }
+    if (cursor >= 0 && cursor < static_cast<int>(order.size()) && order[cursor])
+        order[cursor]->CounterReminder();
     hero.ChangeMark();
     progress().Set(keys::CurrentBuild, hero.CurrentBuild());
 }

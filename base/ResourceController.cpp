@@ -7,7 +7,6 @@
 #include "base/BuildController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Rigidbody.h"
@@ -19,10 +18,17 @@ void ResourceController::Declare(Declaration<ResourceController>& d) {
         .Field("dropResource", &ResourceController::dropResource)
         .Field("mainPrefab", &ResourceController::mainPrefab)
         .Field("speedResource", &ResourceController::speedResource)
+        .Min(0)
         .Field("delayToCollect", &ResourceController::delayToCollect)
+        .Min(0)
         .Field("isFakeResource", &ResourceController::isFakeResource)
         .Field("countCollectResource", &ResourceController::countCollectResource)
-        .Operation("BrokeResource", &ResourceController::BrokeResource);
+        .Min(0)
+        .Operation("BrokeResource", &ResourceController::BrokeResource)
+        .Validate([](const ResourceController& self, ValidationReport& report) {
+            if (self.typeResource == TypeResource::FullResource && !self.dropResource)
+                report.FieldError("dropResource", "must be set: a node shows it when broken");
+        });
 }
 
 void ResourceController::OnEnable() {
@@ -54,11 +60,7 @@ void ResourceController::Initialization() {
 
 void ResourceController::BrokeResource() {
     if (typeResource != TypeResource::FullResource) return;
-    if (dropResource) {
-        dropResource->SetActive(true);
-    } else {
-        LogWarning(LogSource(*this), "a node without dropResource gives nothing");
-    }
+    SetShown(dropResource, true);
     gameObject().SetActive(false);
 }
 

@@ -1,7 +1,6 @@
 #include "base/SpawnResource.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 
@@ -9,7 +8,9 @@ namespace stackfort {
 
 void SpawnResource::Declare(Declaration<SpawnResource>& d) {
     d.Field("fullResourcePrefab", &SpawnResource::fullResourcePrefab)
+        .Required("broken nodes are replaced by copies of it")
         .Field("cooldonwSpawn", &SpawnResource::cooldonwSpawn)
+        .Min(0)
         .Operation("StartSpawn", &SpawnResource::StartSpawn);
 }
 
@@ -18,10 +19,7 @@ void SpawnResource::AddFullResource(Transform& resourcePostion) {
 }
 
 void SpawnResource::StartSpawn() {
-    if (!fullResourcePrefab) {
-        LogWarning(LogSource(*this), "fullResourcePrefab is not set; no node comes back");
-        return;
-    }
+    if (!fullResourcePrefab) return;
     StartRoutine(SpawnCoroutine());
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/input/InputState.h"
@@ -15,7 +14,16 @@
 namespace stackfort {
 
 void DynamicJoysctick::Declare(Declaration<DynamicJoysctick>& d) {
-    DeclareJoystick(d);
+    d.Field("TargetCamera", &DynamicJoysctick::TargetCamera)
+        .Required("a target camera has to be set for the joystick to work")
+        .Field("PressedOpacity", &DynamicJoysctick::PressedOpacity)
+        .Range(0, 1)
+        .Field("HorizontalAxisEnabled", &DynamicJoysctick::HorizontalAxisEnabled)
+        .Field("VerticalAxisEnabled", &DynamicJoysctick::VerticalAxisEnabled)
+        .Field("MaxRange", &DynamicJoysctick::MaxRange)
+        .Min(0)
+        .Field("JoystickValue", &DynamicJoysctick::JoystickValue)
+        .Operation("Release", &DynamicJoysctick::Release);
 }
 
 void DynamicJoysctick::Start() {
@@ -45,21 +53,12 @@ glm::vec2 DynamicJoysctick::PublishedValue() const {
 void DynamicJoysctick::Initialization() {
     _canvasGroup = GetComponent<CanvasGroup>();
     SetNeutralPosition();
-    if (!TargetCamera) {
-        ReportMissingCamera();
-        return;
-    }
+    // Loaded sticks always have one; a stick added by code may not and then still steers.
+    if (!TargetCamera) return;
     if (const Canvas* parent = gameObject().GetComponentInParent<Canvas>())
         parentCanvasRenderMode = parent->renderMode;
     // Enabling again mid-touch must not take the pressed opacity for the idle one.
     if (_canvasGroup && !isPressed) _initialOpacity = _canvasGroup->alpha;
-}
-
-void DynamicJoysctick::ReportMissingCamera() {
-    if (missingCameraReported) return;
-    missingCameraReported = true;
-    LogWarning(LogSource(*this),
-               "TargetCamera is not set; a target camera has to be set for the joystick to work");
 }
 
 void DynamicJoysctick::SetNeutralPosition() {

@@ -54,18 +54,6 @@ public:
     JoystickEvent JoystickValue;
 
 protected:
-    // Shared with the derived stick, whose declaration repeats these fields.
-    template <class T>
-    static void DeclareJoystick(Declaration<T>& d) {
-        d.Field("TargetCamera", static_cast<Ref<Camera> T::*>(&T::TargetCamera))
-            .Field("PressedOpacity", static_cast<float T::*>(&T::PressedOpacity))
-            .Field("HorizontalAxisEnabled", static_cast<bool T::*>(&T::HorizontalAxisEnabled))
-            .Field("VerticalAxisEnabled", static_cast<bool T::*>(&T::VerticalAxisEnabled))
-            .Field("MaxRange", static_cast<float T::*>(&T::MaxRange))
-            .Field("JoystickValue", static_cast<JoystickEvent T::*>(&T::JoystickValue))
-            .Operation("Release", static_cast<void (T::*)()>(&T::Release));
-    }
-
     // Follows a pointer at `canvasPosition` (canvas units) within MaxRange of the centre.
     void DragTo(glm::vec2 canvasPosition);
     void SetOpacity(float opacity);
@@ -75,7 +63,6 @@ protected:
     bool isPressed = false;
 
 private:
-    void ReportMissingCamera();
     glm::vec2 PublishedValue() const;
 
     CanvasRenderMode parentCanvasRenderMode = CanvasRenderMode::ScreenSpace;
@@ -85,7 +72,6 @@ private:
     Ref<CanvasGroup> _canvasGroup;
     // Visible when idle until the stick has recorded its own idle opacity.
     float _initialOpacity = 1.0f;
-    bool missingCameraReported = false;
 };
 
 }  // namespace stackfort

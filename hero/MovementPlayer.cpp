@@ -32,7 +32,9 @@ constexpr int StateValue(StateAnim state) {
 
 void MovementPlayer::Declare(Declaration<MovementPlayer>& d) {
     d.Field("speedRotation", &MovementPlayer::speedRotation)
+        .Min(0)
         .Field("maximumSpeed", &MovementPlayer::maximumSpeed)
+        .Min(0)
         .Field("audioSourceStep", &MovementPlayer::audioSourceStep)
         .Operation("GetMovementVector", &MovementPlayer::GetMovementVector)
         .Operation("StartRotation", &MovementPlayer::StartRotation)

@@ -43,16 +43,26 @@ void SetSliderShown(const Ref<UiSlider>& slider, bool shown) {
 
 void PlayerController::Declare(Declaration<PlayerController>& d) {
     d.Field("health", &PlayerController::health)
+        .Min(1)
         .Field("cameraUpLayer", &PlayerController::cameraUpLayer)
         .Field("hairSkins", &PlayerController::hairSkins)
         .Field("progressionArmours", &PlayerController::progressionArmours)
+        .Required()
         .Field("progressionHelmets", &PlayerController::progressionHelmets)
+        .Required()
         .Field("progressionhoulderPads", &PlayerController::progressionhoulderPads)
+        .Required()
         .Field("progressionDamages", &PlayerController::progressionDamages)
+        .Required()
         .Field("inventory", &PlayerController::inventory)
+        .Required("the carried stack is shown on it")
         .Field("resourcePrefab", &PlayerController::resourcePrefab)
+        .MinSize(1)
+        .Required()
         .Field("maximumStackShown", &PlayerController::maximumStackShown)
+        .Min(1)
         .Field("_buildControllers", &PlayerController::_buildControllers)
+        .Required()
         .Field("_animator", &PlayerController::_animator)
         .Field("weapon", &PlayerController::weapon)
         .Field("trajectoryShot", &PlayerController::trajectoryShot)
@@ -91,7 +101,20 @@ void PlayerController::Declare(Declaration<PlayerController>& d) {
         .Operation("ResetAnimator", &PlayerController::ResetAnimator)
         .Operation("GetResource", &PlayerController::GetResource)
         .Operation("ChangeMark", &PlayerController::ChangeMark)
-        .Operation("DeleteMark", &PlayerController::DeleteMark);
+        .Operation("DeleteMark", &PlayerController::DeleteMark)
+        .Validate([](const PlayerController& hero, ValidationReport& report) {
+            // Helmets and shoulder pads change with the armour: one look per armour stage, or
+            // none at all.
+            const size_t stages = hero.progressionArmours.size();
+            const auto check = [&](const char* name, const std::vector<Ref<GameObject>>& looks) {
+                if (looks.empty() || looks.size() == stages) return;
+                report.FieldError(name, fmt::format("must list one look per armour stage ({}, as "
+                                                    "progressionArmours does) or none, not {}",
+                                                    stages, looks.size()));
+            };
+            check("progressionHelmets", hero.progressionHelmets);
+            check("progressionhoulderPads", hero.progressionhoulderPads);
+        });
 }
 
 std::string PlayerController::GainText(int amount) {
@@ -303,23 +326,17 @@ void PlayerController::EnablePickaxe() {
     SetShown(pickaxe, true);
 }
 
-void PlayerController::InitializationObjects(const std::vector<Ref<GameObject>>& list, int stage,
-                                             const char* listName) {
+void PlayerController::InitializationObjects(const std::vector<Ref<GameObject>>& list, int stage) {
     for (const Ref<GameObject>& object : list)
         SetShown(object, false);
-    if (stage >= 0 && stage < static_cast<int>(list.size())) {
-        SetShown(list[stage], true);
-    } else if (!list.empty()) {
-        LogWarning(LogSource(*this), "{} has {} looks, none for stage {}; check the scene",
-                   listName, list.size(), stage);
-    }
+    if (stage >= 0 && stage < static_cast<int>(list.size())) SetShown(list[stage], true);
 }
 
 void PlayerController::InitializationProgress() {
-    InitializationObjects(progressionHelmets, stageProgressionArmour, "progressionHelmets");
-    InitializationObjects(progressionArmours, stageProgressionArmour, "progressionArmours");
-    InitializationObjects(progressionhoulderPads, stageProgressionArmour, "progressionhoulderPads");
-    InitializationObjects(progressionDamages, stageProgressionDamage, "progressionDamages");
+    InitializationObjects(progressionHelmets, stageProgressionArmour);
+    InitializationObjects(progressionArmours, stageProgressionArmour);
+    InitializationObjects(progressionhoulderPads, stageProgressionArmour);
+    InitializationObjects(progressionDamages, stageProgressionDamage);
 }
 
 void PlayerController::ChangeHairSkin() {
@@ -409,13 +426,6 @@ void PlayerController::AddResourceNode(ResourceController& node) {
     if (!known) resources.emplace_back(node);
 }
 
-void PlayerController::ReportStackProblem(const char* problem) {
-    if (!isStackProblemReported) {
-        LogWarning(LogSource(*this), "{}; the carried stack is not shown", problem);
-    }
-    isStackProblemReported = true;
-}
-
 // So that no saved count can make start-up or memory grow without bound.
 void PlayerController::FillShownStack() {
     const int shown = std::min(currentResource, std::max(maximumStackShown, 1));
@@ -438,29 +448,15 @@ void PlayerController::AddInventoryResource() {
         currentPositionZ -= kStackLayer;
     }
 
-    if (resourcePrefab.empty()) {
-        ReportStackProblem("resourcePrefab lists no stack item");
-        return;
-    }
-    if (!inventory) {
-        ReportStackProblem("inventory is not set");
-        return;
-    }
+    // The scene guarantees the stack items and the inventory; a hero added by code may lack them.
+    if (resourcePrefab.empty() || !inventory) return;
     const int pick = scene().random().Range(0, static_cast<int>(resourcePrefab.size()));
-    const Ref<GameObject>& itemTemplate = resourcePrefab[pick];
-    if (!itemTemplate) {
-        ReportStackProblem("an entry of resourcePrefab is empty");
-        return;
-    }
+    const Ref<ResourceController>& itemTemplate = resourcePrefab[pick];
+    if (!itemTemplate) return;
     GameObject& copy =
-        scene().Instantiate(*itemTemplate, transform().position(),
+        scene().Instantiate(itemTemplate->gameObject(), transform().position(),
                             glm::quat(1.0f, 0.0f, 0.0f, 0.0f), &inventory->transform());
     auto* item = copy.GetComponent<ResourceController>();
-    if (!item) {
-        scene().Destroy(copy);
-        ReportStackProblem("a stack item template has no ResourceController");
-        return;
-    }
     copy.transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     copy.transform().SetLocalPosition({currentPositionX, currentPositionY, currentPositionZ});
     resourceControllers.emplace_back(*item);
@@ -586,14 +582,7 @@ Routine PlayerController::GiveResourveCoroutine(Ref<BuildController> site) {
 BuildController* PlayerController::SiteAtCursor() const {
     if (currentBuild < 0 || currentBuild >= static_cast<int>(_buildControllers.size()))
         return nullptr;
-    const Ref<GameObject>& object = _buildControllers[currentBuild];
-    if (!object) return nullptr;
-    auto* site = object->GetComponent<BuildController>();
-    if (!site) {
-        LogWarning(LogSource(*this), "build order entry {} ({}) is not a site", currentBuild,
-                   object->name());
-    }
-    return site;
+    return _buildControllers[currentBuild].get();
 }
 
 void PlayerController::StartUpGuidance() {

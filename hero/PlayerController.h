@@ -90,8 +90,8 @@ public:
     bool IsUnlockMine() const { return isUnlockMine; }
     void SetIsUnlockMine(bool value) { isUnlockMine = value; }
     bool IsEquipExosceleton() const { return isEquipExosceleton; }
-    // The build order: the construction sites the guidance leads through, by their objects.
-    std::vector<Ref<GameObject>>& BuildControllers() { return _buildControllers; }
+    // The build order: the construction sites the guidance leads through.
+    std::vector<Ref<BuildController>>& BuildControllers() { return _buildControllers; }
 
     int HealthPoints() const { return healthPoints; }
     int MaximumHealth() const { return health; }
@@ -125,8 +125,7 @@ private:
     void Initialization();
     void InitializationHealth();
     void InitializationProgress();
-    void InitializationObjects(const std::vector<Ref<GameObject>>& list, int stage,
-                               const char* listName);
+    static void InitializationObjects(const std::vector<Ref<GameObject>>& list, int stage);
     static int NextStage(int stage, size_t stages);
 
     void ChangeText(const Ref<UiText>& label, int count);
@@ -141,7 +140,6 @@ private:
     void AddInventoryResource();
     void RemoveInventoryResource();
     void ClearInventory();
-    void ReportStackProblem(const char* problem);
 
     // Nodes and sites.
     void BrokeResource(ResourceController& item);
@@ -174,10 +172,10 @@ private:
     std::vector<Ref<GameObject>> progressionhoulderPads;
     std::vector<Ref<GameObject>> progressionDamages;
     Ref<GameObject> inventory;
-    std::vector<Ref<GameObject>> resourcePrefab;
+    std::vector<Ref<ResourceController>> resourcePrefab;
     // The stack shows at most this many items; the counter keeps the full count.
     int maximumStackShown = 200;
-    std::vector<Ref<GameObject>> _buildControllers;
+    std::vector<Ref<BuildController>> _buildControllers;
     Ref<Animator> _animator;
     Ref<GameObject> weapon;
     Ref<GameObject> trajectoryShot;
@@ -221,7 +219,6 @@ private:
     float delayBrokeResource = kBreakCooldown;
     bool isDelayBrokeResource = false;
     bool isStartGiveResource = false;
-    bool isStackProblemReported = false;
     Ref<GameObject> nearestResource;
     RoutineHandle findNearestResourceCoroutine;
     Ref<WaveController> _waveController;

@@ -8,8 +8,8 @@
 
 namespace stackfort {
 void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {
-    DeclareJoystick(d);
-    d.Field("JoystickKnobImage", &TouchDynamicJoystick::JoystickKnobImage)
+    d.Base<DynamicJoysctick>()
+        .Field("JoystickKnobImage", &TouchDynamicJoystick::JoystickKnobImage)
         .Field("JoystickBackImage", &TouchDynamicJoystick::JoystickBackImage)
         .Field("canvas", &TouchDynamicJoystick::canvas)
         .Field("RestorePosition", &TouchDynamicJoystick::RestorePosition)

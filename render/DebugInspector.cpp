@@ -3,13 +3,36 @@
 #include <filesystem>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/DataView.h"
+#include "platform/core/DataWriter.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/scene/SceneLoader.h"
 #include "render/Renderer.h"
 
 namespace stackfort {
+namespace {
+
+// Longer read-backs (long lists, event bindings) are cut to keep the window readable.
+constexpr size_t kShownTextLimit = 160;
+
+DataDocument ReadBack(const Component& component, const FieldInfo& field) {
+    return DataDocument::Write([&](DataWriter& out) { field.write(&component, out); });
+}
+
+// A list of 2 to 4 numbers, as vectors and colours read back.
+bool IsSmallVector(DataView value) {
+    if (!value.IsList() || value.Size() < 2 || value.Size() > 4) return false;
+    for (size_t i = 0; i < value.Size(); ++i) {
+        if (!value[i].IsNumber()) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool DebugInspector::AddFont(std::string& error) {
     if (!std::filesystem::exists(kFontFile)) {
@@ -94,7 +117,7 @@ void DebugInspector::DrawSelection() {
         ImGui::SameLine();
         if (ImGui::TreeNode(type.Name().c_str())) {
             for (const FieldInfo& field : type.Fields())
-                ImGui::BulletText("%s", field.name.c_str());
+                DrawField(*component, field);
             for (const OperationInfo& operation : type.Operations()) {
                 if (operation.argument != ValueKind::None) {
                     ImGui::TextDisabled("%s(%s)", operation.name.c_str(),
@@ -108,6 +131,68 @@ void DebugInspector::DrawSelection() {
         ImGui::PopID();
     }
     ImGui::PopID();
+}
+
+void DebugInspector::DrawField(Component& component, const FieldInfo& field) {
+    const DataDocument current = ReadBack(component, field);
+    const DataView value = current.view();
+    const char* label = field.name.c_str();
+    ImGui::PushID(&field);
+    if (value.IsBool()) {
+        bool edited = value.AsBool();
+        if (ImGui::Checkbox(label, &edited))
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Bool(edited); }).view());
+    } else if (value.IsInteger()) {
+        int edited = static_cast<int>(value.AsInteger());
+        if (ImGui::DragInt(label, &edited))
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Integer(edited); }).view());
+    } else if (value.IsNumber()) {
+        float edited = static_cast<float>(value.AsNumber());
+        if (ImGui::DragFloat(label, &edited, 0.05f))
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Number(edited); }).view());
+    } else if (value.IsText()) {
+        // Texts (names, object paths) take effect on Enter: a half-typed one is rarely valid.
+        std::string edited = value.AsText();
+        if (ImGui::InputText(label, &edited, ImGuiInputTextFlags_EnterReturnsTrue))
+            Edit(component, field,
+                 DataDocument::Write([&](DataWriter& out) { out.Text(edited); }).view());
+    } else if (IsSmallVector(value)) {
+        float edited[4] = {};
+        const int count = static_cast<int>(value.Size());
+        for (int i = 0; i < count; ++i)
+            edited[i] = static_cast<float>(value[i].AsNumber());
+        if (ImGui::DragScalarN(label, ImGuiDataType_Float, edited, count, 0.05f)) {
+            Edit(component, field, DataDocument::Write([&](DataWriter& out) {
+                                       out.BeginList();
+                                       for (int i = 0; i < count; ++i)
+                                           out.Number(edited[i]);
+                                       out.EndList();
+                                   }).view());
+        }
+    } else {
+        std::string text = current.Text();
+        if (text.size() > kShownTextLimit) text = text.substr(0, kShownTextLimit) + "...";
+        ImGui::TextDisabled("%s", label);
+        ImGui::SameLine();
+        ImGui::TextWrapped("%s", text.c_str());
+    }
+    if (refusedField_ == &field && refusedComponent_.get() == &component)
+        ImGui::TextColored({1.0f, 0.45f, 0.35f, 1.0f}, "%s", refusal_.c_str());
+    ImGui::PopID();
+}
+
+void DebugInspector::Edit(Component& component, const FieldInfo& field, DataView value) {
+    SceneLoader editor(noTypes_, {});
+    if (editor.SetField(component, field, value)) {
+        if (refusedField_ == &field) refusedField_ = nullptr;
+        return;
+    }
+    refusedField_ = &field;
+    refusedComponent_ = &component;
+    refusal_ = editor.errors().empty() ? "refused" : editor.errors().front();
 }
 
 }  // namespace stackfort

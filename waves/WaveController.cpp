@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/BuildController.h"
 #include "hero/DynamicJoysctick.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
@@ -48,7 +49,9 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Field("newBuilginsEnemy", &WaveController::newBuilginsEnemy)
         .Field("waveTrigger", &WaveController::waveTrigger)
         .Field("allBarracksPlayer", &WaveController::allBarracksPlayer)
+        .Required()
         .Field("buildControllersBarracks", &WaveController::buildControllersBarracks)
+        .Required()
         .Field("buildControllersBomb", &WaveController::buildControllersBomb)
         .Field("fence", &WaveController::fence)
         .Field("callForBackupWindow", &WaveController::callForBackupWindow)
@@ -74,7 +77,28 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Operation("EnableBanner", &WaveController::EnableBanner)
         .Operation("Lose", &WaveController::Lose)
         .Operation("KillPlayer", &WaveController::KillPlayer)
-        .Operation("DelayActivatePopUpWindow", &WaveController::DelayActivatePopUpWindow);
+        .Operation("DelayActivatePopUpWindow", &WaveController::DelayActivatePopUpWindow)
+        .Validate(CheckBarracksLists);
+}
+
+// Each wave shows one more enemy building and, once the countdown has run, restores the barracks
+// of the same index with its site (barracks 0 stands from the start and has no site here).
+void WaveController::CheckBarracksLists(const WaveController& waves, ValidationReport& report) {
+    const size_t buildings = waves.newBuilginsEnemy.size();
+    const size_t barracks = waves.allBarracksPlayer.size();
+    const size_t sites = waves.buildControllersBarracks.size();
+    if (buildings > 1 && barracks < buildings) {
+        report.FieldError("allBarracksPlayer",
+                          fmt::format("must list a barracks for each of the {} entries of "
+                                      "newBuilginsEnemy, not {}",
+                                      buildings, barracks));
+    }
+    if (barracks > 0 && sites != barracks - 1) {
+        report.FieldError("buildControllersBarracks",
+                          fmt::format("must list a site for each barracks of allBarracksPlayer "
+                                      "after the first ({}), not {}",
+                                      barracks - 1, sites));
+    }
 }
 
 std::string WaveController::CountdownText(float secondsLeft) {
@@ -92,8 +116,8 @@ void WaveController::Start() {
 }
 
 void WaveController::Initialization() {
-    Invoke("EnableBanner", kBannerDelay);
-    Invoke("ChangeFrameRate", kBannerDelay);
+    Invoke(&WaveController::EnableBanner, kBannerDelay);
+    Invoke(&WaveController::ChangeFrameRate, kBannerDelay);
     // The hero's movement and the rating prompt are found by type here once they exist.
     isActivateBackupWindow = false;
     multiplier = 3;
@@ -125,21 +149,14 @@ void WaveController::InitializationBase() {
         if (numberWave > 3) anotherBuildingsEnemy.push_back(secondTurret);
         SetShown(newBuilginsEnemy[index], true);
         if (index == 0 || !barracksRestored) continue;
-        if (!HasSceneEntry(buildControllersBarracks, "buildControllersBarracks", index - 1) ||
-            !HasSceneEntry(allBarracksPlayer, "allBarracksPlayer", index))
+        // A loaded scene has both (its declaration checks the lists); one built in code may not.
+        if (index >= static_cast<int>(allBarracksPlayer.size()) ||
+            index > static_cast<int>(buildControllersBarracks.size()))
             continue;
         if (_playerController)
             _playerController->BuildControllers().push_back(buildControllersBarracks[index - 1]);
         SetShown(allBarracksPlayer[index], true);
     }
-}
-
-bool WaveController::HasSceneEntry(const std::vector<Ref<GameObject>>& list, const char* listName,
-                                   int index) const {
-    if (index < static_cast<int>(list.size())) return true;
-    LogWarning(LogSource(*this), "{} has {} entries, but wave {} needs entry {}; check the scene",
-               listName, list.size(), numberWave, index);
-    return false;
 }
 
 // ---- Countdown ----

@@ -17,6 +17,7 @@
 
 namespace stackfort {
 
+class BuildController;
 class PlayerController;
 class UiImage;
 class UiText;
@@ -77,10 +78,10 @@ public:
     static std::string LevelText(int wave);
 
 private:
+    static void CheckBarracksLists(const WaveController& waves, ValidationReport& report);
+
     void Initialization();
     void InitializationBase();
-    bool HasSceneEntry(const std::vector<Ref<GameObject>>& list, const char* listName,
-                       int index) const;
 
     Routine StartTimerCoroutine(float time, bool isNeedBreak, float breakTime);
     void ShowBackupOfferOnce();
@@ -107,8 +108,8 @@ private:
     std::vector<Ref<GameObject>> newBuilginsEnemy;
     Ref<GameObject> waveTrigger;
     std::vector<Ref<GameObject>> allBarracksPlayer;
-    std::vector<Ref<GameObject>> buildControllersBarracks;
-    std::vector<Ref<GameObject>> buildControllersBomb;
+    std::vector<Ref<BuildController>> buildControllersBarracks;
+    std::vector<Ref<BuildController>> buildControllersBomb;
     Ref<GameObject> fence;
     Ref<GameObject> callForBackupWindow;
     Ref<GameObject> notification1Wave;

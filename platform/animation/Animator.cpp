@@ -21,16 +21,8 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// The path a scene file uses for an object: names from the top of its file.
-std::string ObjectPath(const GameObject& object) {
-    std::string path = object.name();
-    for (const Transform* t = object.transform().parent(); t; t = t->parent())
-        path = t->gameObject().name() + "/" + path;
-    return path;
-}
-
 const OperationInfo* EventOperationOf(const Component& component, const AnimationEvent& event) {
-    if (!event.component.empty() && component.type().Name() != event.component) return nullptr;
+    if (!event.component.empty() && !component.type().IsA(event.component)) return nullptr;
     const OperationInfo* operation = component.type().FindOperation(event.operation);
     return operation && operation->argument == ValueKind::None ? operation : nullptr;
 }
@@ -87,18 +79,36 @@ void CheckLayer(const AnimatorLayer& layer, FieldReader& reader) {
     }
 }
 
-// The object's other components may not exist yet while its fields are read, so the check
-// waits, as references do, until the whole file is built.
-void CheckEventTargetLater(Animator& owner, const AnimationEvent& event, FieldReader& reader) {
-    reader.PushPath("operation");
-    reader.ResolveComponent(
-        Json(ObjectPath(owner.gameObject())), EventTargetDescription(event),
-        [&owner, event](GameObject&) -> Component* {
-            const OperationInfo* operation = nullptr;
-            return FindEventTarget(owner.gameObject(), event, operation);
-        },
-        [](Component*) {});
-    reader.PopPath();
+// Every event needs a component of the animator's object to call; the check runs once the whole
+// file is built, so components after the animator in the file count.
+void CheckEventTargets(const Animator& animator, ValidationReport& report) {
+    const auto at = [&report](const char* list, size_t index) {
+        report.PushPath(list);
+        report.PushPath("[" + std::to_string(index) + "]");
+    };
+    const auto leave = [&report] {
+        report.PopPath();
+        report.PopPath();
+    };
+    for (size_t l = 0; l < animator.layers.list.size(); ++l) {
+        at("layers", l);
+        const AnimatorLayer& layer = animator.layers.list[l];
+        for (size_t s = 0; s < layer.states.size(); ++s) {
+            at("states", s);
+            for (size_t e = 0; e < layer.states[s].events.size(); ++e) {
+                const AnimationEvent& event = layer.states[s].events[e];
+                const OperationInfo* operation = nullptr;
+                if (FindEventTarget(animator.gameObject(), event, operation)) continue;
+                at("events", e);
+                report.FieldError("operation", Quoted(animator.gameObject().name()) +
+                                                   " has no component " +
+                                                   EventTargetDescription(event));
+                leave();
+            }
+            leave();
+        }
+        leave();
+    }
 }
 
 }  // namespace
@@ -115,6 +125,7 @@ void AnimatorState::Declare(Declaration<AnimatorState>& d) {
         .Field("length", &AnimatorState::length)
         .Field("loop", &AnimatorState::loop)
         .Field("speed", &AnimatorState::speed)
+        .Min(0)
         .Field("events", &AnimatorState::events);
 }
 
@@ -124,23 +135,17 @@ void AnimatorLayer::Declare(Declaration<AnimatorLayer>& d) {
         .Field("states", &AnimatorLayer::states);
 }
 
-void FieldCodec<AnimatorLayers>::Read(AnimatorLayers& field, const Json& value,
-                                      FieldReader& reader) {
+void FieldCodec<AnimatorLayers>::Read(AnimatorLayers& field, DataView value, FieldReader& reader) {
     FieldCodec<std::vector<AnimatorLayer>>::Read(field.list, value, reader);
     for (size_t l = 0; l < field.list.size(); ++l) {
-        const AnimatorLayer& layer = field.list[l];
         reader.PushPath("[" + std::to_string(l) + "]");
-        CheckLayer(layer, reader);
-        for (size_t s = 0; s < layer.states.size() && field.owner; ++s) {
-            for (size_t e = 0; e < layer.states[s].events.size(); ++e) {
-                reader.PushPath("states[" + std::to_string(s) + "].events[" + std::to_string(e) +
-                                "]");
-                CheckEventTargetLater(*field.owner, layer.states[s].events[e], reader);
-                reader.PopPath();
-            }
-        }
+        CheckLayer(field.list[l], reader);
         reader.PopPath();
     }
+}
+
+void FieldCodec<AnimatorLayers>::Write(const AnimatorLayers& field, DataWriter& out) {
+    FieldCodec<std::vector<AnimatorLayer>>::Write(field.list, out);
 }
 
 void FieldCodec<AnimatorLayers>::Copy(const AnimatorLayers& from, AnimatorLayers& to,
@@ -149,7 +154,10 @@ void FieldCodec<AnimatorLayers>::Copy(const AnimatorLayers& from, AnimatorLayers
 }
 
 void Animator::Declare(Declaration<Animator>& d) {
-    d.Field("layers", &Animator::layers).Field("speed", &Animator::speed);
+    d.Field("layers", &Animator::layers)
+        .Field("speed", &Animator::speed)
+        .Min(0)
+        .Validate(CheckEventTargets);
 }
 
 void Animator::SetInteger(std::string_view name, int value) {

@@ -66,18 +66,15 @@ struct AnimatorLayer {
     std::vector<AnimatorState> states;
 };
 
-class Animator;
-
-// An animator's layers, linked back to their animator so that reading them from a scene can
-// check the events against the animator's object.
+// An animator's layers; reading them checks each layer's states and events as a whole.
 struct AnimatorLayers {
     std::vector<AnimatorLayer> list;
-    Animator* owner = nullptr;
 };
 
 template <>
 struct FieldCodec<AnimatorLayers> {
-    static void Read(AnimatorLayers& field, const Json& value, FieldReader& reader);
+    static void Read(AnimatorLayers& field, DataView value, FieldReader& reader);
+    static void Write(const AnimatorLayers& field, DataWriter& out);
     static void Copy(const AnimatorLayers& from, AnimatorLayers& to, const RefRemap& remap);
 };
 
@@ -85,8 +82,6 @@ class Animator : public Component {
 public:
     static constexpr std::string_view kTypeName = "Animator";
     static void Declare(Declaration<Animator>& d);
-
-    Animator() { layers.owner = this; }
 
     AnimatorLayers layers;
     float speed = 1.0f;

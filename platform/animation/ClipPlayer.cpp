@@ -8,8 +8,10 @@ namespace stackfort {
 void ClipPlayer::Declare(Declaration<ClipPlayer>& d) {
     d.Field("clip", &ClipPlayer::clip)
         .Field("length", &ClipPlayer::length)
+        .Min(0)
         .Field("loop", &ClipPlayer::loop)
         .Field("speed", &ClipPlayer::speed)
+        .Min(0)
         .Field("playAutomatically", &ClipPlayer::playAutomatically)
         .Operation("Play", &ClipPlayer::Play)
         .Operation("Stop", &ClipPlayer::Stop);

@@ -7,9 +7,9 @@
 
 namespace stackfort {
 
-void FieldCodec<AudioClipName>::Read(AudioClipName& field, const Json& value, FieldReader& reader) {
-    if (!value.is_string()) return reader.Error("expected the name of an audio clip");
-    const std::string name = value.get<std::string>();
+void FieldCodec<AudioClipName>::Read(AudioClipName& field, DataView value, FieldReader& reader) {
+    if (!value.IsText()) return reader.Error("expected the name of an audio clip");
+    const std::string name = value.AsText();
     const auto library = AudioClipLibrary::Synthesised();
     if (!name.empty() && !library->Find(name)) {
         std::string known;
@@ -23,7 +23,9 @@ void FieldCodec<AudioClipName>::Read(AudioClipName& field, const Json& value, Fi
 void AudioSource::Declare(Declaration<AudioSource>& d) {
     d.Field("clip", &AudioSource::clip)
         .Field("volume", &AudioSource::volume)
+        .Min(0)
         .Field("pitch", &AudioSource::pitch)
+        .Min(0)
         .Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Operation("Play", &AudioSource::Play)

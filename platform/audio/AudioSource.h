@@ -14,7 +14,8 @@ struct AudioClipName {
 
 template <>
 struct FieldCodec<AudioClipName> : PlainCodec<AudioClipName> {
-    static void Read(AudioClipName& field, const Json& value, FieldReader& reader);
+    static void Read(AudioClipName& field, DataView value, FieldReader& reader);
+    static void Write(const AudioClipName& field, DataWriter& out) { out.Text(field.name); }
 };
 
 // Plays a clip of the scene's AudioSystem. Play restarts a playing source; disabling or

@@ -62,20 +62,9 @@ void Component::StopAllRoutines() {
     scene().routines().StopAll(*this);
 }
 
-void Component::Invoke(std::string_view operation, float delay) {
+void Component::CallLater(float delay, std::function<void()> call) {
     AssertAlive(*this, "Invoke");
-    // The name is written in code, so a wrong one is a programming error; without assertions it
-    // is reported and nothing is called.
-    const OperationInfo* found = type_->FindOperation(operation);
-    const bool callable = found && found->argument == ValueKind::None;
-    STACKFORT_ASSERT(callable, "{} has no operation \"{}\" without an argument to invoke",
-                     type_->Name(), operation);
-    if (!callable) {
-        LogError(LogSource(*this), "no operation \"{}\" without an argument to invoke", operation);
-        return;
-    }
-    scene().CallLater(*this, delay, std::string(operation),
-                      [this, found] { found->call(*this, Value{}); });
+    scene().CallLater(*this, delay, {}, std::move(call));
 }
 
 void Component::CancelInvoke() {

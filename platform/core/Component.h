@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cassert>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/TypeInfo.h"
@@ -43,9 +47,15 @@ public:
     void StopRoutine(RoutineHandle& handle);
     void StopAllRoutines();
 
-    // Calls one of this component's declared operations by name after `delay` seconds of game
-    // time. A name that is not declared is a programming error.
-    void Invoke(std::string_view operation, float delay);
+    // Calls one of this component's own member functions (of its class or a base) after
+    // `delay` seconds of game time: Invoke(&WaveController::EnableBanner, 2.0f).
+    template <class C>
+    void Invoke(void (C::*function)(), float delay) {
+        static_assert(std::is_base_of_v<Component, C>, "Invoke calls a component's own function");
+        C* self = dynamic_cast<C*>(this);
+        STACKFORT_ASSERT(self, "Invoke of a member function of a class {} is not", type_->Name());
+        if (self) CallLater(delay, [self, function] { (self->*function)(); });
+    }
     void CancelInvoke();
     bool IsInvoking() const;
 
@@ -75,6 +85,8 @@ public:
 
 private:
     friend class GameObject;
+    void CallLater(float delay, std::function<void()> call);
+
     friend class Scene;
     friend class RoutineScheduler;
 

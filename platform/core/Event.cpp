@@ -1,5 +1,7 @@
 #include "platform/core/Event.h"
 
+#include "platform/core/GameObject.h"
+
 namespace stackfort {
 
 void InvokeBindings(const std::vector<EventBinding>& bindings, const Value& value) {
@@ -22,6 +24,56 @@ void CopyBindings(const std::vector<EventBinding>& from, std::vector<EventBindin
     to = from;
     for (auto& binding : to)
         binding.target = remap.Map(binding.target.get());
+}
+
+namespace {
+
+void WriteArgument(const Value& argument, DataWriter& out) {
+    std::visit(
+        [&out](const auto& value) {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                out.Null();
+            } else if constexpr (std::is_same_v<V, int>) {
+                out.Integer(value);
+            } else if constexpr (std::is_same_v<V, float>) {
+                out.Number(value);
+            } else if constexpr (std::is_same_v<V, bool>) {
+                out.Bool(value);
+            } else if constexpr (std::is_same_v<V, std::string>) {
+                out.Text(value);
+            } else if constexpr (std::is_same_v<V, glm::vec2>) {
+                FieldCodec<glm::vec2>::Write(value, out);
+            } else if constexpr (std::is_same_v<V, glm::vec3>) {
+                FieldCodec<glm::vec3>::Write(value, out);
+            } else {
+                WriteReference(value.get(), out);
+            }
+        },
+        argument);
+}
+
+}  // namespace
+
+void WriteBindings(const std::vector<EventBinding>& bindings, DataWriter& out) {
+    out.BeginList();
+    for (const auto& binding : bindings) {
+        out.BeginRecord();
+        out.Key("target");
+        WriteReference(binding.target.get(), out);
+        if (const auto* component = dynamic_cast<const Component*>(binding.target.get())) {
+            out.Key("component");
+            out.Text(component->type().Name());
+        }
+        out.Key("operation");
+        out.Text(binding.operation ? binding.operation->name : std::string());
+        if (binding.fixedArgument) {
+            out.Key("arg");
+            WriteArgument(binding.argument, out);
+        }
+        out.EndRecord();
+    }
+    out.EndList();
 }
 
 }  // namespace stackfort

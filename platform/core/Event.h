@@ -48,11 +48,16 @@ using Event = EventOf<>;
 
 void CopyBindings(const std::vector<EventBinding>& from, std::vector<EventBinding>& to,
                   const RefRemap& remap);
+// As a scene file lists them: target, component, operation and the fixed argument.
+void WriteBindings(const std::vector<EventBinding>& bindings, DataWriter& out);
 
 template <class... Args>
 struct FieldCodec<EventOf<Args...>> {
-    static void Read(EventOf<Args...>& field, const Json& value, FieldReader& reader) {
+    static void Read(EventOf<Args...>& field, DataView value, FieldReader& reader) {
         reader.ReadEvent(value, ArgumentKindOf<Args...>(), field.Bindings());
+    }
+    static void Write(const EventOf<Args...>& field, DataWriter& out) {
+        WriteBindings(field.Bindings(), out);
     }
     static void Copy(const EventOf<Args...>& from, EventOf<Args...>& to, const RefRemap& remap) {
         CopyBindings(from.Bindings(), to.Bindings(), remap);

@@ -8,12 +8,18 @@ namespace stackfort {
 
 void NavMeshAgent::Declare(Declaration<NavMeshAgent>& d) {
     d.Field("speed", &NavMeshAgent::speed)
+        .Min(0)
         .Field("acceleration", &NavMeshAgent::acceleration)
+        .Min(0)
         .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+        .Min(0)
         .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+        .Min(0)
         .Field("baseOffset", &NavMeshAgent::baseOffset)
         .Field("radius", &NavMeshAgent::radius)
+        .Min(0)
         .Field("height", &NavMeshAgent::height)
+        .Min(0)
         .Field("updateRotation", &NavMeshAgent::updateRotation)
         .Field("isStopped", &NavMeshAgent::stopped_)
         .Operation("SetDestination", &NavMeshAgent::SetDestination)

@@ -13,7 +13,7 @@ class NavMeshObstacle : public Component {
 public:
     static constexpr std::string_view kTypeName = "NavMeshObstacle";
     static void Declare(Declaration<NavMeshObstacle>& d) {
-        d.Field("center", &NavMeshObstacle::center).Field("size", &NavMeshObstacle::size);
+        d.Field("center", &NavMeshObstacle::center).Field("size", &NavMeshObstacle::size).Min(0);
     }
 
     glm::vec3 center{0.0f};

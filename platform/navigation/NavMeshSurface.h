@@ -13,7 +13,7 @@ class NavMeshSurface : public Component {
 public:
     static constexpr std::string_view kTypeName = "NavMeshSurface";
     static void Declare(Declaration<NavMeshSurface>& d) {
-        d.Field("center", &NavMeshSurface::center).Field("size", &NavMeshSurface::size);
+        d.Field("center", &NavMeshSurface::center).Field("size", &NavMeshSurface::size).Min(0);
     }
 
     glm::vec3 center{0.0f};

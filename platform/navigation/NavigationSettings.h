@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/TypeInfo.h"
+#include "platform/core/JsonFwd.h"
 
 namespace stackfort {
 

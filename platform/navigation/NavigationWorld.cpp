@@ -1,5 +1,7 @@
 #include "platform/navigation/NavigationWorld.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"

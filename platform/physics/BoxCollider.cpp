@@ -3,8 +3,7 @@
 namespace stackfort {
 
 void BoxCollider::Declare(Declaration<BoxCollider>& d) {
-    DeclareCommon(d);
-    d.Field("size", &BoxCollider::size_);
+    d.Base<Collider>().Field("size", &BoxCollider::size_).Min(0);
 }
 
 void BoxCollider::SetSize(glm::vec3 size) {

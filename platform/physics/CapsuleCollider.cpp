@@ -3,9 +3,11 @@
 namespace stackfort {
 
 void CapsuleCollider::Declare(Declaration<CapsuleCollider>& d) {
-    DeclareCommon(d);
-    d.Field("radius", &CapsuleCollider::radius_)
+    d.Base<Collider>()
+        .Field("radius", &CapsuleCollider::radius_)
+        .Min(0)
         .Field("height", &CapsuleCollider::height_)
+        .Min(0)
         .Field("direction", &CapsuleCollider::direction_);
 }
 

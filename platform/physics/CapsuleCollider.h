@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
 #include "platform/physics/Collider.h"
 
@@ -9,7 +8,7 @@ namespace stackfort {
 
 enum class CapsuleDirection { X, Y, Z };
 
-inline std::array<std::string_view, 3> EnumNames(CapsuleDirection) {
+constexpr std::array<const char*, 3> EnumNames(CapsuleDirection) {
     return {"X", "Y", "Z"};
 }
 

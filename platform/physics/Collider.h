@@ -23,7 +23,9 @@ struct ColliderEntry;
 class Collider : public Component {
 public:
     static constexpr std::string_view kTypeName = "Collider";
-    static void Declare(Declaration<Collider>& d) { DeclareCommon(d); }
+    static void Declare(Declaration<Collider>& d) {
+        d.Field("isTrigger", &Collider::isTrigger_).Field("center", &Collider::center_);
+    }
 
     Collider();
     ~Collider() override;
@@ -48,11 +50,6 @@ public:
     void OnDisable() override;
 
 protected:
-    template <class T>
-    static void DeclareCommon(Declaration<T>& d) {
-        d.template Field<bool>("isTrigger", &Collider::isTrigger_)
-            .template Field<glm::vec3>("center", &Collider::center_);
-    }
     // Derived setters call this once their shape changed.
     void ShapeChanged();
 

@@ -4,9 +4,11 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
@@ -127,10 +129,12 @@ bool ReadIgnoredPairs(Scene& scene, PhysicsWorld& world, const Json& ignore,
 
 bool ReadGravity(PhysicsWorld& world, const Json& gravity,
                  const std::function<void(std::string)>& error) {
-    const bool valid = gravity.is_array() && gravity.size() == 3 &&
-                       std::all_of(gravity.begin(), gravity.end(), [](const Json& v) {
-                           return v.is_number() && std::isfinite(v.get<double>());
-                       });
+    const bool valid =
+        gravity.is_array() && gravity.size() == 3 &&
+        std::all_of(gravity.begin(), gravity.end(), [](const Json& v) {
+            // Finite, and finite still as a float.
+            return v.is_number() && std::abs(v.get<double>()) <= static_cast<double>(FLT_MAX);
+        });
     if (!valid) {
         error("gravity: expected three numbers [x, y, z], got " + gravity.dump());
         return false;

@@ -25,8 +25,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/core/JsonFwd.h"
 #include "platform/core/SceneSystem.h"
-#include "platform/core/TypeInfo.h"
 
 namespace stackfort {
 

@@ -7,8 +7,11 @@ namespace stackfort {
 
 void Rigidbody::Declare(Declaration<Rigidbody>& d) {
     d.Field("mass", &Rigidbody::mass_)
+        .Min(0)
         .Field("drag", &Rigidbody::drag_)
+        .Min(0)
         .Field("angularDrag", &Rigidbody::angularDrag_)
+        .Min(0)
         .Field("useGravity", &Rigidbody::useGravity_)
         .Field("isKinematic", &Rigidbody::isKinematic_)
         .Field("continuousDetection", &Rigidbody::continuous_)

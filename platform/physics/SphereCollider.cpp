@@ -3,8 +3,7 @@
 namespace stackfort {
 
 void SphereCollider::Declare(Declaration<SphereCollider>& d) {
-    DeclareCommon(d);
-    d.Field("radius", &SphereCollider::radius_);
+    d.Base<Collider>().Field("radius", &SphereCollider::radius_).Min(0);
 }
 
 void SphereCollider::SetRadius(float radius) {

@@ -5,11 +5,17 @@
 #include "platform/scene/SceneLoader.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Event.h"
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/scene/detail/OverrideKey.h"
 
@@ -53,6 +59,25 @@ constexpr int kMaxNesting = 128;
 // The object keys ReadObjectKey reads, in the order a description's are applied.
 const std::vector<std::string> kPlacementKeys = {"position", "rotation",       "scale",
                                                  "active",   "sharesSaveKeys", "layer"};
+
+// Numbers a float holds: finite, and finite still once narrowed (1e39 is not).
+bool IsFloatNumber(const Json& value) {
+    if (!value.is_number()) return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::abs(number) <= static_cast<double>(FLT_MAX);
+}
+
+bool IsIntNumber(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<uint64_t>() <= INT_MAX;
+    const int64_t number = value.get<int64_t>();
+    return number >= INT_MIN && number <= INT_MAX;
+}
+
+bool IsFloatVector(const Json& value, size_t size) {
+    return value.is_array() && value.size() == size &&
+           std::all_of(value.begin(), value.end(), [](const Json& n) { return IsFloatNumber(n); });
+}
+
 const std::set<std::string> kObjectKeys = {"name",       "active",   "layer",
                                            "position",   "rotation", "scale",
                                            "components", "children", "sharesSaveKeys"};
@@ -76,46 +101,53 @@ void RegisterDescendants(std::map<std::string, GameObject*>& paths, const std::s
 
 }  // namespace
 
+// A component read from a file, to validate once every reference of the file is resolved. One
+// whose reading failed is not validated: its rules would only repeat the fault.
+struct SceneLoader::LoadedComponent {
+    Component* component = nullptr;
+    FileContext* file = nullptr;
+    std::string where;
+    bool faulty = false;
+};
+
 // Reads the fields of one component, reporting errors with their place.
 class SceneLoader::Reader : public FieldReader {
 public:
-    Reader(SceneLoader& loader, Scene& scene, FileContext& file, std::string where)
-        : loader_(loader), scene_(scene), file_(file), where_(std::move(where)) {}
+    Reader(SceneLoader& loader, Scene& scene, FileContext& file, std::string where,
+           LoadedComponent* loaded = nullptr)
+        : loader_(loader), scene_(scene), file_(file), where_(std::move(where)), loaded_(loaded) {}
 
-    void Error(std::string_view message) override {
-        loader_.Error(file_.name, Place(), std::string(message));
-    }
+    void Error(std::string_view message) override { At().Fail(Place(), std::string(message)); }
     void PushPath(std::string_view element) override { path_.emplace_back(element); }
     void PopPath() override { path_.pop_back(); }
 
-    void ResolveObject(const Json& ref, std::function<void(GameObject*)> assign) override {
-        Defer([at = At(), ref, assign = std::move(assign), place = Place()] {
+    void ResolveObject(DataView ref, std::function<void(GameObject*)> assign) override {
+        Defer([at = At(), ref = ref.json(), assign = std::move(assign), place = Place()] {
             std::string error;
             GameObject* found = at.loader->ResolvePath(*at.scene, ref, *at.file, error);
-            if (!found) return at.loader->Error(at.file->name, place, error);
+            if (!found) return at.Fail(place, error);
             assign(found);
         });
     }
 
-    void ResolveComponent(const Json& ref, std::string_view typeName,
+    void ResolveComponent(DataView ref, std::string_view typeName,
                           std::function<Component*(GameObject&)> find,
                           std::function<void(Component*)> assign) override {
-        Defer([at = At(), ref, type = std::string(typeName), find = std::move(find),
+        Defer([at = At(), ref = ref.json(), type = std::string(typeName), find = std::move(find),
                assign = std::move(assign), place = Place()] {
             std::string error;
             GameObject* object = at.loader->ResolvePath(*at.scene, ref, *at.file, error);
-            if (!object) return at.loader->Error(at.file->name, place, error);
+            if (!object) return at.Fail(place, error);
             Component* component = find(*object);
-            if (!component) {
-                return at.loader->Error(at.file->name, place,
-                                        Quoted(object->name()) + " has no component " + type);
-            }
+            if (!component)
+                return at.Fail(place, Quoted(object->name()) + " has no component " + type);
             assign(component);
         });
     }
 
-    void ReadEvent(const Json& bindings, ValueKind dynamicArg,
+    void ReadEvent(DataView bindingsView, ValueKind dynamicArg,
                    std::vector<EventBinding>& out) override {
+        const Json& bindings = bindingsView.json();
         if (!bindings.is_array()) return Error("expected a list of bindings");
         out.assign(bindings.size(), EventBinding{});
         for (size_t i = 0; i < bindings.size(); ++i) {
@@ -131,8 +163,14 @@ private:
         SceneLoader* loader;
         Scene* scene;
         FileContext* file;
+        LoadedComponent* loaded;
+
+        void Fail(const std::string& place, const std::string& message) const {
+            if (loaded) loaded->faulty = true;
+            loader->Error(file->name, place, message);
+        }
     };
-    Site At() { return Site{&loader_, &scene_, &file_}; }
+    Site At() { return Site{&loader_, &scene_, &file_, loaded_}; }
 
     void Defer(std::function<void()> resolve) {
         loader_.pending_.push_back(PendingRef{std::move(resolve)});
@@ -161,14 +199,12 @@ private:
         if (binding.contains("component")) {
             if (!binding["component"].is_string()) return Error("\"component\" must be a text");
             componentName = binding["component"].get<std::string>();
-            if (!loader_.registry_.Find(componentName)) {
+            if (!loader_.registry_.FindKind(componentName)) {
                 return Error("unknown component type " + Quoted(componentName));
             }
         }
         Defer([at = At(), binding, componentName, dynamicArg, &out, place = Place()] {
-            auto fail = [&](const std::string& message) {
-                at.loader->Error(at.file->name, place, message);
-            };
+            auto fail = [&](const std::string& message) { at.Fail(place, message); };
             std::string error;
             GameObject* object =
                 at.loader->ResolvePath(*at.scene, binding["target"], *at.file, error);
@@ -176,13 +212,14 @@ private:
             Object* target = object;
             const TypeInfo* type = &TypeInfo::Of<GameObject>();
             if (!componentName.empty()) {
+                // A component derived from the kind named answers for it, with that kind's
+                // operations.
+                type = at.loader->registry_.FindKind(componentName);
                 target = nullptr;
                 for (const auto& component : object->components()) {
-                    if (component->type().Name() == componentName) {
-                        target = component.get();
-                        type = &component->type();
-                        break;
-                    }
+                    if (!component->type().IsA(*type)) continue;
+                    target = component.get();
+                    break;
                 }
                 if (!target)
                     return fail(Quoted(object->name()) + " has no component " + componentName);
@@ -214,11 +251,11 @@ private:
                              std::string& error) {
         switch (kind) {
             case ValueKind::Int:
-                if (!value.is_number_integer()) break;
+                if (!value.is_number_integer() || !IsIntNumber(value)) break;
                 out = value.get<int>();
                 return true;
             case ValueKind::Float:
-                if (!value.is_number()) break;
+                if (!IsFloatNumber(value)) break;
                 out = value.get<float>();
                 return true;
             case ValueKind::Bool:
@@ -230,17 +267,11 @@ private:
                 out = value.get<std::string>();
                 return true;
             case ValueKind::Vec2:
-                if (!value.is_array() || value.size() != 2 || !value[0].is_number() ||
-                    !value[1].is_number()) {
-                    break;
-                }
+                if (!IsFloatVector(value, 2)) break;
                 out = glm::vec2(value[0].get<float>(), value[1].get<float>());
                 return true;
             case ValueKind::Vec3:
-                if (!value.is_array() || value.size() != 3 || !value[0].is_number() ||
-                    !value[1].is_number() || !value[2].is_number()) {
-                    break;
-                }
+                if (!IsFloatVector(value, 3)) break;
                 out =
                     glm::vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
                 return true;
@@ -261,6 +292,7 @@ private:
     Scene& scene_;
     FileContext& file_;
     std::string where_;
+    LoadedComponent* loaded_;
     std::vector<std::string> path_;
 };
 
@@ -301,7 +333,8 @@ bool SceneLoader::ParseJson(const std::string& text, const std::string& fileName
         errors_.push_back(fileName + ":" + std::to_string(LineOf(text, error.byte)) +
                           ": not valid JSON: " + error.what());
         return false;
-    } catch (const Json::exception& error) {  // a number beyond double range
+    } catch (const Json::exception& error) {
+        // A number too large for any floating-point type; the parser gives no place for it.
         errors_.push_back(fileName + ": not valid JSON: " + error.what());
         return false;
     }
@@ -357,6 +390,7 @@ bool SceneLoader::LoadText(Scene& scene, const std::string& text, const std::str
             ReadObject(scene, object, nullptr, context, "", false);
     }
     ResolvePending(scene);
+    ValidateLoaded(scene);
     CheckSaveKeyNames(scene);
     return errors_.empty();
 }
@@ -440,9 +474,8 @@ void SceneLoader::ReadObjectKeys(Scene& scene, GameObject& object, const Json& d
 bool SceneLoader::ReadObjectKey(Scene& scene, GameObject& object, const std::string& key,
                                 const Json& value, FileContext& file, const std::string& place) {
     auto readVector = [&](auto apply) {
-        if (!value.is_array() || value.size() != 3 || !value[0].is_number() ||
-            !value[1].is_number() || !value[2].is_number()) {
-            return Error(file.name, place, "expected [x, y, z]");
+        if (!IsFloatVector(value, 3)) {
+            return Error(file.name, place, "expected [x, y, z] of finite numbers");
         }
         apply(glm::vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>()));
     };
@@ -467,7 +500,7 @@ bool SceneLoader::ReadObjectKey(Scene& scene, GameObject& object, const std::str
     } else if (key == "layer") {
         int index = -1;
         if (value.is_string()) index = scene.LayerIndex(value.get<std::string>());
-        if (value.is_number_integer()) index = value.get<int>();
+        if (value.is_number_integer() && IsIntNumber(value)) index = value.get<int>();
         if (index < 0 || index >= Scene::kMaxLayers) {
             Error(file.name, place, "unknown layer " + value.dump());
         } else {
@@ -560,7 +593,7 @@ void SceneLoader::ApplyOverride(GameObject& root, const FileContext& instanceFil
         const FieldInfo* field = type->FindField(parsed->member);
         if (!field) return fail("unknown field " + Quoted(parsed->member) + " of " + type->Name());
         Reader reader(*this, root.scene(), file, place);
-        field->read(component, value, reader);
+        field->read(component, DataView(value), reader);
         return;
     }
     if (parsed->index) return fail("unknown component type " + Quoted(parsed->target));
@@ -596,8 +629,10 @@ void SceneLoader::ReadComponent(GameObject& object, const Json& description, Fil
         return Error(file.name, objectPath, "unknown component type " + Quoted(typeName));
     }
     Component& component = object.AddComponent(*type);
-    Reader reader(*this, object.scene(), file, objectPath + ": " + typeName);
-    type->ReadFields(&component, description, reader);
+    loaded_.push_back(std::make_unique<LoadedComponent>(
+        LoadedComponent{&component, &file, objectPath + ": " + typeName}));
+    Reader reader(*this, object.scene(), file, loaded_.back()->where, loaded_.back().get());
+    type->ReadFields(&component, DataView(description), reader);
 }
 
 GameObject* SceneLoader::ResolvePath(Scene& scene, const Json& ref, FileContext& file,
@@ -673,6 +708,44 @@ void SceneLoader::ResolvePending(Scene&) {
         resolve();
     }
     pending_.clear();
+}
+
+void SceneLoader::ValidateLoaded(Scene& scene) {
+    for (const auto& loaded : loaded_) {
+        if (loaded->faulty) continue;
+        Reader reader(*this, scene, *loaded->file, loaded->where);
+        loaded->component->type().Validate(loaded->component, reader);
+    }
+    loaded_.clear();
+}
+
+bool SceneLoader::SetField(Component& component, const FieldInfo& field, DataView value) {
+    errors_.clear();
+    Scene& scene = component.scene();
+    FileContext& file = *files_.emplace_back(std::make_unique<FileContext>());
+    file.name = "edit";
+    for (const auto& object : scene.objects())
+        file.objectsByPath.try_emplace(LogSource(*object), object.get());
+    const std::string where = LogSource(component.gameObject()) + ": " + component.type().Name();
+    const auto apply = [&](DataView from) {
+        Reader reader(*this, scene, file, where);
+        reader.PushPath(field.name);
+        field.read(&component, from, reader);
+        reader.PopPath();
+        ResolvePending(scene);
+    };
+    const DataDocument before =
+        DataDocument::Write([&](DataWriter& out) { field.write(&component, out); });
+    apply(value);
+    if (errors_.empty()) {
+        Reader reader(*this, scene, file, where);
+        component.type().Validate(&component, reader);
+    }
+    if (errors_.empty()) return true;
+    const std::vector<std::string> refused = std::move(errors_);
+    apply(before.view());
+    errors_ = refused;
+    return false;
 }
 
 void SceneLoader::CheckSaveKeyNames(const Scene& scene) {

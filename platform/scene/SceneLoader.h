@@ -1,9 +1,11 @@
 #pragma once
 
 // Builds a scene from a scene file and the spawn templates it refers to, validating everything:
-// unknown components, fields and operations, wrong value types, dangling references and
-// duplicate names where names are save keys. Every error names the file, the object path and
-// the field; nothing is activated unless the whole file is valid.
+// unknown components, fields and operations, wrong value types, non-finite numbers, dangling
+// references, references to objects without the component a field wants, duplicate names where
+// names are save keys, and what the components' declarations demand (ranges, required
+// references, list sizes, their own checks) once every reference is resolved. Every error names
+// the file, the object path and the field; nothing is activated unless the whole file is valid.
 //
 // File shape:
 //   { "layers": ["Default", ...], "physics": {...}, "navigation": {...},
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/JsonFwd.h"
 #include "platform/core/Scene.h"
 
 namespace stackfort {
@@ -62,8 +65,14 @@ public:
 
     const std::vector<std::string>& errors() const { return errors_; }
 
+    // Sets one declared field of a live component from a value, read and checked as that field
+    // in a scene file would be (the inspector's edits); references name objects of the running
+    // scene by path. A refused value leaves the field as it was: false, and errors() says why.
+    bool SetField(Component& component, const FieldInfo& field, DataView value);
+
 private:
     struct FileContext;
+    struct LoadedComponent;
     class Reader;
     // A reference to resolve once every object of the file exists.
     struct PendingRef {
@@ -95,6 +104,7 @@ private:
     GameObject* LoadTemplate(Scene& scene, const std::string& name);
     GameObject* ResolvePath(Scene& scene, const Json& ref, FileContext& file, std::string& error);
     void ResolvePending(Scene& scene);
+    void ValidateLoaded(Scene& scene);
     void CheckSaveKeyNames(const Scene& scene);
     void Error(const std::string& file, const std::string& where, const std::string& message);
 
@@ -107,6 +117,7 @@ private:
     std::vector<std::string> buildingTemplates_;       // the templates being built, outermost first
     std::vector<std::unique_ptr<FileContext>> files_;  // kept: pending references point into them
     std::vector<PendingRef> pending_;
+    std::vector<std::unique_ptr<LoadedComponent>> loaded_;
     std::vector<std::string> errors_;
 };
 

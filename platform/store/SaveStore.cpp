@@ -596,6 +596,15 @@ bool SaveStore::HasKey(std::string_view key) const {
     return entries_.find(key) != entries_.end();
 }
 
+std::vector<std::string> SaveStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(entries_.size());
+    for (const auto& [key, entry] : entries_)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 int SaveStore::GetInt(std::string_view key) const {
     const auto it = entries_.find(key);
     const int* value = it == entries_.end() ? nullptr : std::get_if<int>(&it->second.value);

@@ -50,6 +50,8 @@ public:
     SaveStore& operator=(const SaveStore&) = delete;
 
     bool HasKey(std::string_view key) const;
+    // Every key held, sorted; with GetInt and GetFloat, the whole save.
+    std::vector<std::string> Keys() const;
     int GetInt(std::string_view key) const;      // absent, or stored as float: 0
     float GetFloat(std::string_view key) const;  // absent, or stored as int: 0.0f
     void SetInt(std::string_view key, int value);

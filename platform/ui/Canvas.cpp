@@ -15,7 +15,9 @@ namespace stackfort {
 void Canvas::Declare(Declaration<Canvas>& d) {
     d.Field("renderMode", &Canvas::renderMode)
         .Field("referenceResolution", &Canvas::referenceResolution)
+        .Min(0)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Range(0, 1)
         .Field("sortOrder", &Canvas::sortOrder);
 }
 

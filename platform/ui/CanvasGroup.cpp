@@ -6,6 +6,7 @@ namespace stackfort {
 
 void CanvasGroup::Declare(Declaration<CanvasGroup>& d) {
     d.Field("alpha", &CanvasGroup::alpha)
+        .Range(0, 1)
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);

@@ -21,6 +21,9 @@ class UiGraphic : public Component {
 public:
     // For references to "any element" in scene fields; each kind declares its own name.
     static constexpr std::string_view kTypeName = "UiGraphic";
+    static void Declare(Declaration<UiGraphic>& d) {
+        d.Field("colour", &UiGraphic::colour).Field("raycastTarget", &UiGraphic::raycastTarget);
+    }
 
     glm::vec4 colour{1.0f};
     bool raycastTarget = true;
@@ -35,13 +38,6 @@ public:
     // colour with groupAlpha() applied: what the renderer should tint with.
     glm::vec4 DrawColour() const;
     bool AcceptsPointer() const;
-
-protected:
-    template <class T>
-    static void DeclareGraphic(Declaration<T>& d) {
-        d.Field("colour", static_cast<glm::vec4 T::*>(&T::colour))
-            .Field("raycastTarget", static_cast<bool T::*>(&T::raycastTarget));
-    }
 };
 
 }  // namespace stackfort

@@ -5,11 +5,12 @@
 namespace stackfort {
 
 void UiImage::Declare(Declaration<UiImage>& d) {
-    DeclareGraphic(d);
-    d.Field("sprite", &UiImage::sprite)
+    d.Base<UiGraphic>()
+        .Field("sprite", &UiImage::sprite)
         .Field("imageType", &UiImage::type)
         .Field("fillMethod", &UiImage::fillMethod)
         .Field("fillAmount", &UiImage::fillAmount_)
+        .Range(0, 1)
         .Operation("SetSprite", &UiImage::SetSprite)
         .Operation("SetFillAmount", &UiImage::SetFillAmount);
 }

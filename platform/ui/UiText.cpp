@@ -5,9 +5,10 @@
 namespace stackfort {
 
 void UiText::Declare(Declaration<UiText>& d) {
-    DeclareGraphic(d);
-    d.Field("text", &UiText::text_)
+    d.Base<UiGraphic>()
+        .Field("text", &UiText::text_)
         .Field("fontSize", &UiText::fontSize)
+        .Min(0)
         .Field("alignment", &UiText::alignment)
         .Field("spriteSheet", &UiText::spriteSheet)
         .Operation("SetText", &UiText::SetText);

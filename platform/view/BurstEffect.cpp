@@ -11,8 +11,11 @@ namespace stackfort {
 void BurstEffect::Declare(Declaration<BurstEffect>& d) {
     d.Field("colour", &BurstEffect::colour)
         .Field("startRadius", &BurstEffect::startRadius)
+        .Min(0)
         .Field("endRadius", &BurstEffect::endRadius)
-        .Field("duration", &BurstEffect::duration);
+        .Min(0)
+        .Field("duration", &BurstEffect::duration)
+        .Min(0);
 }
 
 void BurstEffect::OnEnable() {

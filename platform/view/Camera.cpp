@@ -19,8 +19,11 @@ constexpr float kMinimumDepth = 1e-6f;
 
 void Camera::Declare(Declaration<Camera>& d) {
     d.Field("fieldOfView", &Camera::fieldOfView)
+        .Range(0, 180)
         .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane);
+        .Min(0)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Min(0);
 }
 
 void Camera::SetPixelSize(int width, int height) {

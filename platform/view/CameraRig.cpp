@@ -11,10 +11,12 @@ void CameraRig::Declare(Declaration<CameraRig>& d) {
     d.Field("follow", &CameraRig::follow)
         .Field("camera", &CameraRig::camera)
         .Field("followDistance", &CameraRig::followDistance)
+        .Min(0)
         .Field("trackedObjectOffset", &CameraRig::trackedObjectOffset)
         .Field("pitch", &CameraRig::pitch)
         .Field("yaw", &CameraRig::yaw)
         .Field("damping", &CameraRig::damping)
+        .Min(0)
         .Operation("SnapToTarget", &CameraRig::SnapToTarget);
 }
 

@@ -8,14 +8,19 @@ namespace stackfort {
 void Light::Declare(Declaration<Light>& d) {
     d.Field("colour", &Light::colour)
         .Field("intensity", &Light::intensity)
+        .Min(0)
         .Field("shadowStrength", &Light::shadowStrength)
+        .Range(0, 1)
         .Field("shadowDistance", &Light::shadowDistance)
+        .Min(0)
         .Field("ambientSky", &Light::ambientSky)
         .Field("ambientGround", &Light::ambientGround)
         .Field("skyZenith", &Light::skyZenith)
         .Field("skyHorizon", &Light::skyHorizon)
         .Field("fogStart", &Light::fogStart)
-        .Field("fogEnd", &Light::fogEnd);
+        .Min(0)
+        .Field("fogEnd", &Light::fogEnd)
+        .Min(0);
 }
 
 void Light::OnEnable() {

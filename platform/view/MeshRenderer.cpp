@@ -8,6 +8,7 @@ namespace stackfort {
 void MeshRenderer::Declare(Declaration<MeshRenderer>& d) {
     d.Field("shape", &MeshRenderer::shape)
         .Field("size", &MeshRenderer::size)
+        .Min(0)
         .Field("colour", &MeshRenderer::colour)
         .Field("castShadows", &MeshRenderer::castShadows);
 }

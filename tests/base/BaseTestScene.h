@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
 
 #include "app/GameComponents.h"
 #include "base/BuildController.h"

@@ -209,7 +209,7 @@ TEST(BuildController, TwoSitesOfOneNameShareTheirKeysAndJoinTheBuildOrderOnce) {
     game.Frames(1);
     auto& order = game.hero().BuildControllers();
     ASSERT_EQ(order.size(), 3u);
-    EXPECT_EQ(order[2].get(), &game.Object("West/Twin"));
+    EXPECT_EQ(order[2].get(), &game.site("West/Twin"));
 
     game.site("West/Twin").GetResource();
     game.site("West/Twin").GetResource();
@@ -233,7 +233,7 @@ TEST(BuildController, ABuiltTutorialBombSiteStillJoinsTheBuildOrderAtLoad) {
     EXPECT_FALSE(game.Shown("West/Twin"));
     EXPECT_TRUE(game.Shown("BuildingB"));
     ASSERT_EQ(game.hero().BuildControllers().size(), 3u) << "the saved cursor counts it";
-    EXPECT_EQ(game.hero().BuildControllers()[2].get(), &game.Object("West/Twin"));
+    EXPECT_EQ(game.hero().BuildControllers()[2].get(), &game.site("West/Twin"));
 }
 
 TEST(BuildController, TwoSitesOfOneNameWithoutSharingAreALoadError) {

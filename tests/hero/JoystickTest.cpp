@@ -245,15 +245,12 @@ TEST_F(Joystick, DisabledMidTouchItLetsGo) {
     EXPECT_FLOAT_EQ(group->alpha, kIdleAlpha) << "the idle opacity is not lost";
 }
 
-TEST_F(Joystick, MissingCameraIsReportedOnceAndTheStickStillWorks) {
-    LogCapture log;
+// A scene file without the camera does not load (the game's scene tests); a stick built in code
+// without one still steers.
+TEST_F(Joystick, AStickBuiltWithoutACameraStillSteers) {
     Build(/*withCamera=*/false);
     Pointer({300, 300}, PointerPhase::Down);
     Pointer({400, 300}, PointerPhase::Move);
-
-    EXPECT_EQ(log.Count(LogLevel::Warning, "TargetCamera"), 1) << "reported once";
-    ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_EQ(log.records()[0].source, "Canvas/Stick/TouchDynamicJoystick");
     EXPECT_EQ(Last(), glm::vec2(1, 0));
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/GameComponents.h"
 #include "hero/PlayerController.h"
 #include "platform/core/ComponentRegistry.h"
@@ -57,7 +59,7 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
         base.push_back(Obj("Barracks" + std::to_string(i), i == 0));
         barracks.push_back("PlayerBase/Barracks" + std::to_string(i));
         if (i == 0) continue;
-        base.push_back(Obj("Site" + std::to_string(i)));
+        base.push_back(Obj("Site" + std::to_string(i), true, {{{"type", "BuildController"}}}));
         sites.push_back("PlayerBase/Site" + std::to_string(i));
     }
 
@@ -110,6 +112,7 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
                       {"progressionhoulderPads", pads},
                       {"progressionDamages", guns},
                       {"inventory", "Hero/Inventory"},
+                      {"resourcePrefab", {"Templates/Item"}},
                       {"weapon", "Hero/Weapon"},
                       {"trajectoryShot", "Hero/Trajectory"},
                       {"pickaxe", "Hero/Pickaxe"},
@@ -133,8 +136,10 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
 
     Json levelUp = Obj("LevelUp", false);
     levelUp["position"] = {0, 1.5, 0};
+    Json item = Obj("Item", true,
+                    {{{"type", "ResourceController"}, {"typeResource", "InventoryResource"}}});
     Json templates = Obj("Templates", false, Json::array(),
-                         {Obj("CoinText", true, Json::array(), {text("Label")}), levelUp});
+                         {Obj("CoinText", true, Json::array(), {text("Label")}), levelUp, item});
 
     Json waves = Obj("Waves", true,
                      {{{"type", "WaveController"},

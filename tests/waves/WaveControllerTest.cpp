@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/BuildController.h"
 #include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
 #include "tests/waves/GameTestScene.h"
@@ -115,12 +116,13 @@ TEST_P(WaveBase, LoadingAWaveRaisesTheEnemyBaseAndRestoresUnlockedBarracks) {
     EXPECT_EQ(game.waves().EnemyBuildingsHealth(), c.health);
 
     EXPECT_TRUE(game.Shown("PlayerBase/Barracks0")) << "entry 0 is never switched";
-    std::vector<Ref<GameObject>> expectedOrder;
+    std::vector<Ref<BuildController>> expectedOrder;
     for (int i = 1; i < 6; ++i) {
         EXPECT_EQ(game.Shown("PlayerBase/Barracks" + std::to_string(i)), i <= c.restoredBarracks)
             << "barracks " << i;
         if (i <= c.restoredBarracks)
-            expectedOrder.emplace_back(&game.Object("PlayerBase/Site" + std::to_string(i)));
+            expectedOrder.emplace_back(
+                game.Object("PlayerBase/Site" + std::to_string(i)).GetComponent<BuildController>());
     }
     EXPECT_EQ(game.hero().BuildControllers(), expectedOrder);
 }
@@ -132,17 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseCase{5, true, 5, 5, 4, 140},
                       // Past the end of the list the base stops growing, not the health.
                       BaseCase{9, true, 6, 6, 5, 180}));
-
-TEST(WaveStartUp, AShortBarracksListIsReportedNotFollowed) {
-    TempSave save;
-    save.store().SetInt("NumberWave", 5);
-    save.store().SetInt("IsActiveWave", 1);
-    GameTestScene game(save.get(), {.enemyBuildings = 6, .barracks = 3});
-    game.Frames(1);
-    EXPECT_TRUE(game.Shown("PlayerBase/Barracks2"));
-    EXPECT_EQ(game.hero().BuildControllers().size(), 2u);
-    EXPECT_TRUE(game.Shown("EnemyBase/Building4"));
-}
 
 class Countdown : public ::testing::Test {
 protected:

@@ -34,6 +34,12 @@ public:
     void SetLoudness(int) {}
 };
 
+class LoudFootsteps : public Footsteps {
+public:
+    static constexpr std::string_view kTypeName = "LoudFootsteps";
+    static void Declare(Declaration<LoudFootsteps>& d) { d.Base<Footsteps>(); }
+};
+
 AnimatorState MakeState(std::string name, int value, float length, bool loop = true,
                         std::vector<AnimationEvent> events = {}) {
     AnimatorState state;
@@ -261,7 +267,7 @@ struct AnimatorLoadFixture : ::testing::Test {
     ComponentRegistry registry;
     Scene scene;
 
-    AnimatorLoadFixture() { registry.Add<Animator>().Add<Footsteps>(); }
+    AnimatorLoadFixture() { registry.Add<Animator>().Add<Footsteps>().Add<LoudFootsteps>(); }
 
     // The hero's scene with one state whose events are given.
     std::string HeroScene(const std::string& state, const std::string& extraComponents = "") {
@@ -283,6 +289,20 @@ TEST_F(AnimatorLoadFixture, EventsOfALoadedAnimatorCallTheObjectsComponents) {
         scene.Step(kFrame);
     EXPECT_EQ(scene.Find("Root/Hero")->GetComponent<Footsteps>()->steps,
               (std::vector<uint64_t>{4, 6}));
+}
+
+TEST_F(AnimatorLoadFixture, AnEventNamingABaseComponentCallsADerivedOne) {
+    SceneLoader loader(registry, "/nonexistent");
+    const std::string text = R"({"objects": [{"name": "Hero", "components": [
+        {"type": "Animator", "layers": [{"name": "Legs", "parameter": "State", "states": [
+            {"name": "Run", "value": 0, "length": 1.0, "events": [
+                {"time": 0.5, "operation": "Step", "component": "Footsteps"}]}]}]},
+        {"type": "LoudFootsteps"}]}]})";
+    ASSERT_TRUE(loader.LoadText(scene, text, "hero.json"))
+        << (loader.errors().empty() ? "" : loader.errors().front());
+    for (int i = 0; i < 5; ++i)
+        scene.Step(kFrame);
+    EXPECT_EQ(scene.Find("Hero")->GetComponent<LoudFootsteps>()->steps, (std::vector<uint64_t>{4}));
 }
 
 TEST_F(AnimatorLoadFixture, BadStatesAndEventsAreLoadErrorsThatSayWhere) {

@@ -75,7 +75,7 @@ TEST_F(ComponentDeathTest, AnyUseAfterItsDestructionAborts) {
         std::function<void(Pinger&)> use;
     } cases[] = {
         {"StartRoutine", [](Pinger& p) { p.StartRoutine(p.Frames()); }},
-        {"Invoke", [](Pinger& p) { p.Invoke("Ping", 1.0f); }},
+        {"Invoke", [](Pinger& p) { p.Invoke(&Pinger::Ping, 1.0f); }},
         {"CancelInvoke", [](Pinger& p) { p.CancelInvoke(); }},
         {"StopAllRoutines", [](Pinger& p) { p.StopAllRoutines(); }},
         {"SetEnabled", [](Pinger& p) { p.SetEnabled(false); }},
@@ -95,11 +95,6 @@ TEST_F(ComponentDeathTest, AnyUseAfterItsDestructionAborts) {
             std::string(c.operation) + " on Pinger of Site after its destruction")
             << c.operation;
     }
-}
-
-TEST_F(ComponentDeathTest, InvokeOfAnUndeclaredNameAborts) {
-    Pinger& pinger = scene.CreateObject("Site").AddComponent<Pinger>();
-    EXPECT_DEATH(pinger.Invoke("Pong", 1.0f), "Pinger has no operation \"Pong\"");
 }
 
 TEST_F(ComponentDeathTest, AnOperationCalledByNameOnADestroyedTargetAborts) {

@@ -15,7 +15,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class Host : public Component {
 public:
     static constexpr std::string_view kTypeName = "Host";
-    static void Declare(Declaration<Host>& d) { d.Operation("Ping", &Host::Ping); }
+    static void Declare(Declaration<Host>&) {}
 
     std::vector<std::string> log;
     RoutineHandle handle;
@@ -217,8 +217,8 @@ TEST_F(RoutineFixture, WaitUntilIsCheckedFromTheNextFrameOn) {
     EXPECT_EQ(Without("late"), (std::vector<std::string>{"ready@2"}));
 }
 
-TEST_F(RoutineFixture, InvokeCallsTheOperationByNameAfterItsDelay) {
-    host.Invoke("Ping", 0.5f);
+TEST_F(RoutineFixture, InvokeCallsTheMemberFunctionAfterItsDelay) {
+    host.Invoke(&Host::Ping, 0.5f);
     EXPECT_TRUE(host.IsInvoking());
     for (int i = 0; i < 29; ++i)
         scene.Step(kFrame);
@@ -228,20 +228,8 @@ TEST_F(RoutineFixture, InvokeCallsTheOperationByNameAfterItsDelay) {
     EXPECT_FALSE(host.IsInvoking());
 }
 
-// With assertions on, the same call aborts (see the death tests).
-TEST_F(RoutineFixture, InvokeOfAnUndeclaredNameIsReportedAndCallsNothing) {
-    if (kAssertionsEnabled) GTEST_SKIP() << "an assertion in this build";
-    LogCapture log;
-    host.Invoke("Pong", 0.0f);
-    EXPECT_FALSE(host.IsInvoking());
-    ASSERT_EQ(log.records().size(), 1u);
-    EXPECT_EQ(log.records()[0].level, LogLevel::Error);
-    EXPECT_EQ(log.records()[0].source, "H/Host");
-    EXPECT_NE(log.records()[0].message.find("\"Pong\""), std::string::npos);
-}
-
 TEST_F(RoutineFixture, CancelInvokeDropsPendingCalls) {
-    host.Invoke("Ping", 0.1f);
+    host.Invoke(&Host::Ping, 0.1f);
     host.CancelInvoke();
     for (int i = 0; i < 20; ++i)
         scene.Step(kFrame);

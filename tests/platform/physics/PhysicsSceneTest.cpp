@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/scene/SceneLoader.h"
 #include "tests/platform/core/AssertionDeathTest.h"
@@ -81,6 +83,7 @@ TEST(PhysicsScene, ReportsEveryBadEntryOfTheSection) {
         {R"({"ignore": {"Player": "Enemy"}})", {"ignore: expected a list of layer pairs"}},
         {R"({"gravity": [0, "down", 0]})", {"gravity: expected three numbers"}},
         {R"({"gravity": [0, -9.81]})", {"gravity: expected three numbers"}},
+        {R"({"gravity": [0, -1e39, 0]})", {"gravity: expected three numbers"}},
         {R"({"friction": 1})", {"unknown key \"friction\""}},
     };
     for (const Case& c : cases) {

@@ -1,101 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "platform/core/Event.h"
 #include "platform/core/Math.h"
-#include "platform/scene/SceneLoader.h"
+#include "tests/platform/scene/LoaderTestKit.h"
 
 namespace stackfort {
 namespace {
-
-enum class Side { Enemy, Player };
-constexpr std::array<const char*, 2> EnumNames(Side) {
-    return {"Enemy", "Player"};
-}
-
-struct Cost {
-    static constexpr std::string_view kTypeName = "Cost";
-    static void Declare(Declaration<Cost>& d) { d.Field("coins", &Cost::coins); }
-    int coins = 0;
-};
-
-class Gun : public Component {
-public:
-    static constexpr std::string_view kTypeName = "Gun";
-    static void Declare(Declaration<Gun>& d) {
-        d.Field("damage", &Gun::damage).Field("owner", &Gun::owner);
-        d.Operation("Fire", &Gun::Fire).Operation("SetDamage", &Gun::SetDamage);
-    }
-    int damage = 1;
-    Ref<GameObject> owner;
-    int shots = 0;
-    void Fire() { ++shots; }
-    void SetDamage(int value) { damage = value; }
-};
-
-class Tower : public Component {
-public:
-    static constexpr std::string_view kTypeName = "Tower";
-    static void Declare(Declaration<Tower>& d) {
-        d.Field("speed", &Tower::speed)
-            .Field("label", &Tower::label)
-            .Field("armed", &Tower::armed)
-            .Field("offset", &Tower::offset)
-            .Field("tint", &Tower::tint)
-            .Field("side", &Tower::side)
-            .Field("gun", &Tower::gun)
-            .Field("guns", &Tower::guns)
-            .Field("muzzle", &Tower::muzzle)
-            .Field("bullet", &Tower::bullet)
-            .Field("costs", &Tower::costs)
-            .Field("onHit", &Tower::onHit)
-            .Field("onMove", &Tower::onMove)
-            .NameIsSaveKey();
-        d.Operation("Move", &Tower::Move);
-    }
-    float speed = 0;
-    std::string label;
-    bool armed = false;
-    glm::vec3 offset{0};
-    glm::vec4 tint{1};
-    Side side = Side::Enemy;
-    Ref<Gun> gun;
-    std::vector<Ref<Gun>> guns;
-    Ref<Transform> muzzle;
-    Ref<GameObject> bullet;
-    std::vector<Cost> costs;
-    Event onHit;
-    EventOf<glm::vec2> onMove;
-    glm::vec2 moved{0};
-    void Move(glm::vec2 value) { moved = value; }
-};
-
-struct LoaderFixture : ::testing::Test {
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() /
-        ("stackfort-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ComponentRegistry registry;
-    Scene scene;
-
-    LoaderFixture() {
-        std::filesystem::create_directories(directory / "templates");
-        registry.Add<Gun>().Add<Tower>();
-    }
-    ~LoaderFixture() override { std::filesystem::remove_all(directory); }
-
-    void WriteTemplate(const std::string& name, const std::string& text) {
-        std::ofstream(directory / "templates" / (name + ".json")) << text;
-    }
-    bool Load(const std::string& text, std::vector<std::string>* errors = nullptr) {
-        SceneLoader loader(registry, directory / "templates");
-        const bool ok = loader.LoadText(scene, text, "test.json");
-        if (errors) *errors = loader.errors();
-        return ok;
-    }
-};
 
 const char* kGoodScene = R"({
   "layers": ["Default", "Units"],
@@ -299,9 +208,25 @@ TEST_F(LoaderFixture, ASpawnTemplateMayHoldInstances) {
 
 struct BrokenCase {
     const char* what;
-    const char* text;
-    const char* expected;  // a piece of the one error the file must produce
+    std::string text;
+    const char* expected;  // a piece of an error the file must produce: where and what
 };
+
+// Turrets of both kinds and a gun to point at, and a bunker with the given fields.
+std::string BunkerScene(const std::string& bunkerFields) {
+    return R"({"objects": [
+        {"name": "T", "components": [{"type": "Turret"}]},
+        {"name": "H", "components": [{"type": "HeavyTurret"}]},
+        {"name": "G", "components": [{"type": "Gun"}]},
+        {"name": "B", "components": [{"type": "Bunker", )" +
+           bunkerFields + "}]}]}";
+}
+
+// One object "A" with one component of the given type and fields.
+std::string OneComponent(const std::string& type, const std::string& fields) {
+    return R"({"objects": [{"name": "A", "components": [{"type": ")" + type + "\", " + fields +
+           "}]}]}";
+}
 
 class BrokenFiles : public LoaderFixture, public ::testing::WithParamInterface<BrokenCase> {
 protected:
@@ -466,13 +391,111 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             "duplicate save key names across instances",
             R"({"objects": [{"instance": "Post", "name": "A"}, {"instance": "Post", "name": "A"}]})",
-            "\"A\" is used twice"}),
+            "\"A\" is used twice"},
+        // Enums have as many values as names.
+        BrokenCase{"enum integer past its names", OneComponent("Tower", R"("side": 2)"),
+                   "test.json: A: Tower.side: enum value 2 out of range (0 to 1: Enemy, Player)"},
+        BrokenCase{"negative enum integer", OneComponent("Tower", R"("side": -1)"),
+                   "test.json: A: Tower.side: enum value -1 out of range"},
+        BrokenCase{"enum integer beyond 64 bits",
+                   OneComponent("Tower", R"("side": 18446744073709551615)"),
+                   "test.json: A: Tower.side: enum value 18446744073709551615 out of range"},
+        BrokenCase{"integer beyond 64 bits",
+                   OneComponent("Gun", R"("damage": 18446744073709551615)"),
+                   "test.json: A: Gun.damage: integer out of range"},
+        // Numbers a float cannot hold.
+        BrokenCase{"number beyond a float", OneComponent("Tower", R"("speed": 1e39)"),
+                   "test.json: A: Tower.speed: expected a finite number within the range of a "
+                   "float, not 1e+39"},
+        BrokenCase{"number beyond a double", OneComponent("Tower", R"("speed": -1e400)"),
+                   "test.json: not valid JSON"},
+        BrokenCase{"vector beyond a float", OneComponent("Tower", R"("offset": [0, -1e39, 0])"),
+                   "test.json: A: Tower.offset: expected only finite numbers"},
+        BrokenCase{"colour beyond a float", OneComponent("Tower", R"("tint": [1e39, 0, 0])"),
+                   "test.json: A: Tower.tint: expected only finite numbers"},
+        BrokenCase{"position beyond a float",
+                   R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+                   "test.json: A.position: expected [x, y, z] of finite numbers"},
+        BrokenCase{"rotation beyond a float",
+                   R"({"objects": [{"name": "A", "rotation": [-3e38, 3e38, 1e39]}]})",
+                   "test.json: A.rotation: expected [x, y, z] of finite numbers"},
+        BrokenCase{"scale beyond a float",
+                   R"({"objects": [{"name": "A", "children": [{"name": "B",
+                       "scale": [1, 1, 1e300]}]}]})",
+                   "test.json: A/B.scale: expected [x, y, z] of finite numbers"},
+        BrokenCase{"number argument beyond a float",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun"}, {"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Gun", "operation": "SetReach",
+                                  "arg": 1e39}]}]}]})",
+                   "test.json: A: Tower.onHit[0]: \"SetReach\" takes a number: got 1e+39"},
+        BrokenCase{"integer argument beyond an int",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Gun"}, {"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Gun", "operation": "SetDamage",
+                                  "arg": 4294967296}]}]}]})",
+                   "test.json: A: Tower.onHit[0]: \"SetDamage\" takes an integer: got 4294967296"},
+        BrokenCase{"vector argument beyond a float",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower",
+                       "onHit": [{"target": "A", "component": "Tower", "operation": "Move",
+                                  "arg": [0, 1e39]}]}]}]})",
+                   "test.json: A: Tower.onHit[0]: \"Move\" takes a 2-vector"},
+        // Declared ranges, on numbers, records in lists, vectors and lists of numbers.
+        BrokenCase{"number out of its range", OneComponent("Tower", R"("speed": 100.5)"),
+                   "test.json: A: Tower.speed: must lie within 0 to 100, not 100.5"},
+        BrokenCase{"number below its minimum in a record of a list",
+                   OneComponent("Tower", R"("costs": [{"coins": 1}, {"coins": -1}])"),
+                   "test.json: A: Tower.costs[1].coins: must be at least 0, not -1"},
+        BrokenCase{"vector component below its minimum",
+                   OneComponent("Tower", R"("extent": [1, -2, 1])"),
+                   "test.json: A: Tower.extent[1]: must be at least 0, not -2"},
+        BrokenCase{"list entry out of its range",
+                   BunkerScene(R"("turret": "T", "guards": ["T"], "slots": [1, 11])"),
+                   "test.json: B: Bunker.slots[1]: must lie within 0 to 10, not 11"},
+        // List sizes.
+        BrokenCase{"short list", BunkerScene(R"("turret": "T", "guards": ["T"], "slots": [1])"),
+                   "test.json: B: Bunker.slots: must list exactly 2 entries, not 1"},
+        BrokenCase{"empty list", BunkerScene(R"("turret": "T", "guards": [])"),
+                   "test.json: B: Bunker.guards: must list at least 1 entry, not 0"},
+        // Required references.
+        BrokenCase{"missing required reference", BunkerScene(R"("guards": ["T"])"),
+                   "test.json: B: Bunker.turret: must be set"},
+        BrokenCase{"null required reference", BunkerScene(R"("turret": null, "guards": ["T"])"),
+                   "test.json: B: Bunker.turret: must be set"},
+        BrokenCase{"unset entry of a required list",
+                   BunkerScene(R"("turret": "T", "guards": ["T", null])"),
+                   "test.json: B: Bunker.guards[1]: must be set"},
+        // The kind behind a reference.
+        BrokenCase{"wrong component kind behind a list entry",
+                   BunkerScene(R"("turret": "T", "guards": ["G"])"),
+                   "test.json: B: Bunker.guards[0]: \"G\" has no component Turret"},
+        BrokenCase{"base kind where the derived kind is wanted",
+                   BunkerScene(R"("turret": "T", "guards": ["T"], "heavy": "T")"),
+                   "test.json: B: Bunker.heavy: \"T\" has no component HeavyTurret"},
+        BrokenCase{"binding naming the derived kind on a base",
+                   R"({"objects": [{"name": "T", "components": [{"type": "Turret"}]},
+                       {"name": "A", "components": [{"type": "Tower", "onHit": [
+                         {"target": "T", "component": "HeavyTurret", "operation": "Fire"}]}]}]})",
+                   "test.json: A: Tower.onHit[0]: \"T\" has no component HeavyTurret"},
+        BrokenCase{"binding naming the base kind for a derived operation",
+                   R"({"objects": [{"name": "H", "components": [{"type": "HeavyTurret"}]},
+                       {"name": "A", "components": [{"type": "Tower", "onHit": [
+                         {"target": "H", "component": "Turret", "operation": "Brace"}]}]}]})",
+                   "test.json: A: Tower.onHit[0]: unknown operation \"Brace\" of Turret"},
+        // A derived component keeps its base's rules and checks.
+        BrokenCase{"derived component outside its base's range",
+                   OneComponent("HeavyTurret", R"("range": 60)"),
+                   "test.json: A: HeavyTurret.range: must lie within 0 to 50, not 60"},
+        BrokenCase{"derived component failing its base's check",
+                   OneComponent("HeavyTurret", R"("targets": ["A"])"),
+                   "test.json: A: HeavyTurret.labels: must name each of the targets"},
+        BrokenCase{"derived component breaking its own rule",
+                   OneComponent("HeavyTurret", R"("armour": -1)"),
+                   "test.json: A: HeavyTurret.armour: must be at least 0, not -1"}),
     [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        }
-        return name;
+    std::string name = info.param.what;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
     });
 
 TEST_F(LoaderFixture, DeeplyNestedFilesAreRefusedBeforeAnythingReadsThem) {

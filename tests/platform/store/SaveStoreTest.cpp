@@ -224,6 +224,13 @@ TEST_F(SaveStoreTest, ValuesSurviveReopenWithTheirSqliteTypes) {
         EXPECT_EQ(store->GetFloat(key), value) << key;
         EXPECT_EQ(raw.TypeOf(key), "real") << key;
     }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : ints)
+        keys.push_back(key);
+    for (const auto& [key, value] : floats)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(store->Keys(), keys) << "every key read from the file, sorted";
 }
 
 TEST_F(SaveStoreTest, AbsentKeysAndKeysOfTheOtherTypeReadAsZero) {
