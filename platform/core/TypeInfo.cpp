@@ -1,5 +1,7 @@
 #include "platform/core/TypeInfo.h"
 
+#include "platform/core/Assert.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -67,13 +69,16 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
 }
 
 void TypeInfo::AddField(FieldInfo field) {
-    assert(!FindField(field.name) && "a field name is declared twice (by this type or its base)");
+    STACKFORT_ASSERT(!FindField(field.name),
+                     "{}: the field \"{}\" is declared twice (by it or its base)", name_,
+                     field.name);
     fields_.push_back(std::move(field));
 }
 
 void TypeInfo::AddOperation(OperationInfo operation) {
-    assert(!FindOperation(operation.name) &&
-           "an operation name is declared twice (by this type or its base)");
+    STACKFORT_ASSERT(!FindOperation(operation.name),
+                     "{}: the operation \"{}\" is declared twice (by it or its base)", name_,
+                     operation.name);
     operations_.push_back(std::move(operation));
 }
 

@@ -261,8 +261,8 @@ public:
     template <class B>
     Declaration& Base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base of T");
-        assert(!info_.base_ && info_.fields_.empty() && info_.operations_.empty() &&
-               "the base comes first, once");
+        STACKFORT_ASSERT(!info_.base_ && info_.fields_.empty() && info_.operations_.empty(),
+                         "{}: the base comes first, once", info_.name_);
         const TypeInfo& base = TypeInfo::Of<B>();
         info_.base_ = &base;
         info_.nameIsSaveKey_ = base.nameIsSaveKey_;

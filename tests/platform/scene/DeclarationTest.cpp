@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Math.h"
+#include "tests/platform/core/AssertionDeathTest.h"
 #include "tests/platform/scene/LoaderTestKit.h"
 
 namespace stackfort {
@@ -47,8 +48,10 @@ public:
     float reach = 0;
 };
 
-TEST(Declaration, RedeclaringABaseFieldIsAProgrammingError) {
-    EXPECT_DEBUG_DEATH(TypeInfo::Of<ClashingTurret>(), "declared twice");
+using DeclarationDeathTest = AssertionDeathTest;
+
+TEST_F(DeclarationDeathTest, RedeclaringABaseFieldAborts) {
+    EXPECT_DEATH(TypeInfo::Of<ClashingTurret>(), "the field \"range\" is declared twice");
 }
 
 const char* kArmedScene = R"({"objects": [
