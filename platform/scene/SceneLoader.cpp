@@ -537,12 +537,8 @@ GameObject& SceneLoader::BuildInstance(Scene& scene, const Json& description,
         return placeholder();
     }
 
-    files_.push_back(std::make_unique<FileContext>());
-    FileContext& context = *files_.back();
-    context.name = source->path;
-    buildingTemplates_.push_back(wanted);
-    GameObject& root = ReadObject(scene, source->description, parent, context, "", detached);
-    buildingTemplates_.pop_back();
+    const TemplateTree tree = ReadTemplateTree(scene, *source, wanted, parent, detached);
+    GameObject& root = tree.root;
     const std::string rootName = root.name();
     root.SetName(name);
 
@@ -553,7 +549,7 @@ GameObject& SceneLoader::BuildInstance(Scene& scene, const Json& description,
         return root;
     }
     for (const auto& [key, value] : overrides.items()) {
-        ApplyOverride(root, context, rootName, key, value, file, path);
+        ApplyOverride(root, tree.file, rootName, key, value, file, path);
     }
     return root;
 }
@@ -689,16 +685,23 @@ GameObject* SceneLoader::LoadTemplate(Scene& scene, const std::string& name) {
         templates_[name] = nullptr;
         return nullptr;
     }
-    files_.push_back(std::make_unique<FileContext>());
-    FileContext& context = *files_.back();
-    context.name = source->path;
     // References are resolved only after a file is read, so a template that refers to itself
     // finds itself here by then.
-    buildingTemplates_.push_back(name);
-    GameObject& built = ReadObject(scene, source->description, nullptr, context, "", true);
-    buildingTemplates_.pop_back();
+    GameObject& built = ReadTemplateTree(scene, *source, name, nullptr, true).root;
     templates_[name] = &built;
     return &built;
+}
+
+SceneLoader::TemplateTree SceneLoader::ReadTemplateTree(Scene& scene, const TemplateFile& source,
+                                                        const std::string& name, Transform* parent,
+                                                        bool detached) {
+    files_.push_back(std::make_unique<FileContext>());
+    FileContext& context = *files_.back();
+    context.name = source.path;
+    buildingTemplates_.push_back(name);
+    GameObject& root = ReadObject(scene, source.description, parent, context, "", detached);
+    buildingTemplates_.pop_back();
+    return {root, context};
 }
 
 void SceneLoader::ResolvePending(Scene&) {

@@ -84,6 +84,13 @@ private:
     // A template file's description, read and parsed once; null with `problem` when it fails.
     struct TemplateFile;
     const TemplateFile* ReadTemplateFile(const std::string& name, std::string& problem);
+    // A template's objects, read in a file context of their own.
+    struct TemplateTree {
+        GameObject& root;
+        FileContext& file;
+    };
+    TemplateTree ReadTemplateTree(Scene& scene, const TemplateFile& source, const std::string& name,
+                                  Transform* parent, bool detached);
 
     GameObject& ReadObject(Scene& scene, const Json& description, Transform* parent,
                            FileContext& file, const std::string& parentPath, bool detached);
