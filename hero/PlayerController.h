@@ -25,6 +25,7 @@ class CapsuleCollider;
 class OffscreenMarker;
 class ResourceController;
 class Rigidbody;
+class SoundManager;
 class SpawnResource;
 class UiSlider;
 class UiText;
@@ -179,6 +180,7 @@ private:
     int maximumStackShown = 200;
     std::vector<Ref<GameObject>> _buildControllers;
     Ref<Animator> _animator;
+    Ref<SoundManager> _soundManager;  // found by type
     Ref<GameObject> weapon;
     Ref<GameObject> trajectoryShot;
     Ref<GameObject> pickaxe;
