@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
     };
 
     const int status =
-        windowed ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, services, beforeFrame))
-                 : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
+        windowed
+            ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, services, beforeFrame))
+            : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
     opened.store->CommitFrame();
     return status;
 }

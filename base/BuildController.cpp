@@ -190,7 +190,8 @@ void BuildController::OpenTutorial() {
     SetShown(tutorialWindow, true);
     SetShown(cameraUpLayer, false);
     if (_offscreenMarker) _offscreenMarker->gameObject().SetActive(false);
-    if (completeBuilding) AppEvents::Tutorial(scene(), "open_new_buildings_" + completeBuilding->name());
+    if (completeBuilding)
+        AppEvents::Tutorial(scene(), "open_new_buildings_" + completeBuilding->name());
 }
 
 void BuildController::EnableBomb() {

@@ -25,9 +25,9 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "progress/SavedRecord.h"
+#include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
 #include "ui/VibrationController.h"
-#include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {

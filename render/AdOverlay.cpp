@@ -41,8 +41,8 @@ struct Mapper {
         const float points = size * scale;
         const ImVec2 extent = font->CalcTextSizeA(points, 1e9f, 0.0f, text.c_str());
         const ImVec2 centre = (*this)(at);
-        list.AddText(font, points, {centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f},
-                     colour, text.c_str());
+        list.AddText(font, points, {centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f}, colour,
+                     text.c_str());
     }
 };
 
@@ -117,7 +117,8 @@ void DrawDebugger(ImDrawList& list, const Mapper& map, const AdLayout& layout,
           44.0f);
     write(fmt::format("keywords: {}", fmt::join(ads.keywords(), ", ")), kMuted, 44.0f);
     write("last placements:", kText, 46.0f);
-    for (const std::string& placement : ads.lastPlacements()) write(placement, kMuted, 40.0f);
+    for (const std::string& placement : ads.lastPlacements())
+        write(placement, kMuted, 40.0f);
     DrawButton(list, map, layout.DebuggerTestButton(), kOrange, "Test advert", u);
     DrawButton(list, map, layout.DebuggerCloseButton(), kBlue, "Close", u);
 }

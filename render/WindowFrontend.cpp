@@ -16,8 +16,8 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/SceneHost.h"
 #include "platform/services/LinuxDeviceInfo.h"

@@ -14,7 +14,8 @@ namespace stackfort {
 namespace {
 
 void ShowAll(const std::vector<Ref<GameObject>>& objects, bool shown) {
-    for (const Ref<GameObject>& object : objects) SetShown(object, shown);
+    for (const Ref<GameObject>& object : objects)
+        SetShown(object, shown);
 }
 
 }  // namespace

@@ -41,14 +41,16 @@ std::string RateUsController::ShowReason() const {
 
 void RateUsController::ShowWindowRateUs() {
     scene().time().timeScale = 0.0f;
-    for (const Ref<GameObject>& camera : cameras) SetShown(camera, false);
+    for (const Ref<GameObject>& camera : cameras)
+        SetShown(camera, false);
     if (_offscreenMarker) _offscreenMarker->DeactivateMarker();
     SetShown(rateUsGameObject, true);
 }
 
 void RateUsController::HideWindow() {
     scene().time().timeScale = 1.0f;
-    for (const Ref<GameObject>& camera : cameras) SetShown(camera, true);
+    for (const Ref<GameObject>& camera : cameras)
+        SetShown(camera, true);
     if (_offscreenMarker) _offscreenMarker->ActivateMarker();
 }
 

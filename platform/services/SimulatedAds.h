@@ -30,7 +30,7 @@ std::optional<AdsMode> ParseAdsMode(std::string_view text);
 std::string_view AdsModeName(AdsMode mode);
 
 struct SimulatedAdsSettings {
-    double startUpSeconds = 1.5;
+    double startUpSeconds = 0.5;
     double rewardedSeconds = 5.0;
     double rewardedReloadSeconds = 20.0;
     double interstitialCooldownSeconds = 30.0;

@@ -13,7 +13,8 @@ namespace stackfort {
 namespace {
 
 std::string UtcNow() {
-    const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    const auto now =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
     return fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", now);
 }
 
@@ -31,7 +32,8 @@ std::string ParametersJson(const EventParameters& parameters) {
 void StoreAnalytics::Tick() {
     std::vector<std::function<void(bool)>> checks;
     checks.swap(checks_);
-    for (auto& done : checks) done(true);
+    for (auto& done : checks)
+        done(true);
 }
 
 void StoreAnalytics::CustomEvent(std::string_view name, const EventParameters& parameters,

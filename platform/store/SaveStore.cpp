@@ -37,8 +37,7 @@ constexpr const char* kUpsert =
 
 constexpr const char* kInsertEvent =
     "INSERT OR IGNORE INTO events(time, wave, name, parameters) VALUES(?1, ?2, ?3, ?4)";
-constexpr const char* kSelectEvents =
-    "SELECT time, wave, name, parameters FROM events ORDER BY id";
+constexpr const char* kSelectEvents = "SELECT time, wave, name, parameters FROM events ORDER BY id";
 // Events held in memory while commits fail; beyond this the newest are dropped.
 constexpr size_t kMostPendingEvents = 10000;
 
@@ -226,6 +225,10 @@ public:
             Bind(**it);
             rc = Step(upsert_, error);
         }
+        // Inside the transaction, so making the table never waits for a lock.
+        if (rc == SQLITE_DONE && !events.empty()) {
+            PrepareEventLog();
+        }
         for (auto it = events.begin(); insertEvent_ && rc == SQLITE_DONE && it != events.end();
              ++it) {
             BindEvent(*it);
@@ -241,7 +244,7 @@ public:
         return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::Failed;
     }
 
-    bool LogsEvents() const { return insertEvent_ != nullptr; }
+    bool EventLogRefused() const { return eventLogRefused_; }
 
     // How long a write waits for another connection's lock before giving up as Busy.
     void WaitWhenBusy(std::chrono::milliseconds wait) {
@@ -271,17 +274,20 @@ private:
         if (rc != SQLITE_OK) {
             return FromSqlite(db_, rc);
         }
-        PrepareEventLog();
         return std::nullopt;
     }
 
-    // The progress does not depend on the event log: a table another program shaped otherwise
-    // only turns the log off.
+    // Made with the first event, so a save that never logs one keeps the plain layout. The
+    // progress does not depend on the log: a table another program shaped otherwise only turns
+    // the log off.
     void PrepareEventLog() {
+        if (insertEvent_ || eventLogRefused_) {
+            return;
+        }
         int rc = Execute(db_, kCreateEventsTable);
         if (rc == SQLITE_OK) {
-            rc = sqlite3_prepare_v3(db_, kInsertEvent, -1, SQLITE_PREPARE_PERSISTENT,
-                                    &insertEvent_, nullptr);
+            rc = sqlite3_prepare_v3(db_, kInsertEvent, -1, SQLITE_PREPARE_PERSISTENT, &insertEvent_,
+                                    nullptr);
         }
         if (rc != SQLITE_OK) {
             LogWarning(SaveLogSource(sqlite3_db_filename(db_, "main")),
@@ -289,6 +295,7 @@ private:
                        sqlite3_errmsg(db_));
             sqlite3_finalize(insertEvent_);
             insertEvent_ = nullptr;
+            eventLogRefused_ = true;
         }
     }
 
@@ -369,7 +376,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* insertEvent_ = nullptr;  // null while the event log is off
+    sqlite3_stmt* insertEvent_ = nullptr;  // null until the first event, or while the log is off
+    bool eventLogRefused_ = false;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
 };
@@ -687,13 +695,14 @@ void SaveStore::Set(std::string_view key, Value value) {
 }
 
 void SaveStore::AppendEvent(LoggedEvent event) {
-    if (!database_->LogsEvents()) {
+    if (database_->EventLogRefused()) {
         return;
     }
     if (events_.size() >= kMostPendingEvents) {
         if (!eventsDropped_) {
             eventsDropped_ = true;
-            LogWarning(SaveLogSource(path_), "too many events wait for the file; new ones are lost");
+            LogWarning(SaveLogSource(path_),
+                       "too many events wait for the file; new ones are lost");
         }
         return;
     }
@@ -701,14 +710,15 @@ void SaveStore::AppendEvent(LoggedEvent event) {
 }
 
 std::optional<std::vector<LoggedEvent>> SaveStore::ReadEventLog(const fs::path& file,
-                                                                 std::string& error) {
+                                                                std::string& error) {
     std::error_code missing;
     if (!fs::is_regular_file(file, missing)) {
         error = "there is no save at " + file.string();
         return std::nullopt;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::vector<LoggedEvent> events;
     bool hasTable = false;
     if (rc == SQLITE_OK) {

@@ -70,7 +70,7 @@ public:
     // Every event of the save at `file`, oldest first, read without taking the save (a running
     // game may hold it). Nothing, with `error` set, when the file is not there or not readable.
     static std::optional<std::vector<LoggedEvent>> ReadEventLog(const std::filesystem::path& file,
-                                                                 std::string& error);
+                                                                std::string& error);
 
     // Writes the frame's changes in one transaction; nothing to do when nothing changed. It never
     // waits for a lock: when the file is briefly locked, or a write fails (disk full), the values
