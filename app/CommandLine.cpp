@@ -85,6 +85,12 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
     app.add_option("--screenshot", shotFiles, "(windowed) save a PNG of the frame at --at S");
     app.add_option("--at", shotTimes, "game time of the matching --screenshot")
         ->check(kFiniteSeconds);
+    app.add_option("--ads", options.ads,
+                   "the advert layer: simulated, instant, fail or none (default: instant "
+                   "headless, simulated in a window)")
+        ->check(CLI::IsMember({"simulated", "instant", "fail", "none"}));
+    app.add_flag("--events", options.events, "print the analytics event log of the save and exit");
+    app.add_flag("--cheats", options.cheats, "show the debug cheats panel");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -25,6 +25,10 @@ struct CommandLine {
     std::optional<std::filesystem::path> input;
     std::optional<std::filesystem::path> record;
     std::vector<ScreenshotRequest> screenshots;
+    // "simulated", "instant", "fail" or "none"; unset: instant headless, simulated in a window.
+    std::optional<std::string> ads;
+    bool events = false;  // print the save's event log and exit
+    bool cheats = false;  // the debug cheats panel
 };
 
 // Parses argv. On a bad or help request returns nothing and sets `exitCode` (2 for bad

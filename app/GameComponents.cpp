@@ -17,8 +17,19 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/store/SaveStore.h"
 #include "progress/Keys.h"
+#include "services/AdsController.h"
+#include "services/AnalyticsStartController.h"
+#include "services/AppEvents.h"
+#include "services/CheatsController.h"
 #include "services/IDFAController.h"
+#include "services/PrivacyPoliceController.h"
+#include "services/QuorvelStatsController.h"
+#include "services/RateUsController.h"
 #include "ui/OffscreenMarker.h"
+#include "ui/SettingsController.h"
+#include "ui/SoundControllerButton.h"
+#include "ui/SoundManager.h"
+#include "ui/VibrationController.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -37,6 +48,17 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<MovementPlayer>();
     registry.Add<OffscreenMarker>();
     registry.Add<IDFAController>();
+    registry.Add<AdsController>();
+    registry.Add<AppEvents>();
+    registry.Add<AnalyticsStartController>();
+    registry.Add<QuorvelStatsController>();
+    registry.Add<RateUsController>();
+    registry.Add<PrivacyPoliceController>();
+    registry.Add<CheatsController>();
+    registry.Add<SettingsController>();
+    registry.Add<SoundControllerButton>();
+    registry.Add<VibrationController>();
+    registry.Add<SoundManager>();
 }
 
 void RegisterSections(SceneLoader& loader) {

@@ -6,6 +6,8 @@
 
 #include "app/AutoPlayer.h"
 #include "app/CommandLine.h"
+#include "app/DesktopServices.h"
+#include "app/EventLog.h"
 #include "app/GameComponents.h"
 #include "app/HeadlessRunner.h"
 #include "app/PointerRecording.h"
@@ -13,7 +15,6 @@
 #include "app/ScenesDirectory.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
-#include "platform/core/ServiceRegistry.h"
 #include "platform/scene/SceneHost.h"
 #include "platform/store/SaveStore.h"
 #include "render/WindowFrontend.h"
@@ -36,9 +37,28 @@ bool TakesInput(const Scene& scene) {
     return scene.context().buildIndex != 0;
 }
 
+// Headless runs take their adverts at once; a window shows them.
+AdsMode AdsModeFor(const CommandLine& options, bool windowed) {
+    if (options.ads) return ParseAdsMode(*options.ads).value_or(AdsMode::Simulated);
+    return windowed ? AdsMode::Simulated : AdsMode::Instant;
+}
+
+bool CheatsWanted(const CommandLine& options) {
+#ifdef NDEBUG
+    return options.cheats;
+#else
+    (void)options;
+    return true;
+#endif
+}
+
 WindowOptions WindowOptionsFor(const CommandLine& options, SaveStore& store,
+                               DesktopServices& services,
                                const std::function<void(Scene&)>& beforeFrame) {
     WindowOptions window;
+    window.services = &services.registry();
+    window.ads = &services.ads();
+    window.device = &services.device();
     for (const auto& shot : options.screenshots) {
         window.screenshots.push_back({shot.file, shot.atSeconds});
     }
@@ -74,6 +94,7 @@ int main(int argc, char** argv) {
     auto options = ParseCommandLine(argc, argv, exitCode);
     if (!options) return exitCode;
     if (options->checkScene) return CheckSceneFile(*options->checkScene);
+    if (options->events) return PrintEventLog(options->save.value_or(SaveStore::DefaultPath()));
 
     const std::filesystem::path scenes = FindScenesDirectory();
     if (scenes.empty()) {
@@ -113,16 +134,18 @@ int main(int argc, char** argv) {
 
     ComponentRegistry registry;
     RegisterComponents(registry);
-    ServiceRegistry services;
+    DesktopServices services(*opened.store, AdsModeFor(*options, windowed), CheatsWanted(*options),
+                             gStopRequested);
     SceneHost host(
         SceneHostSetup{&registry,
                        RegisterSections,
                        {scenes / "loading.json", options->scene.value_or(scenes / "game.json")},
                        opened.store.get(),
-                       &services,
+                       &services.registry(),
                        options->seed});
     std::optional<AutoPlayer> autoPlayer;
     host.OnSceneLoaded([&](Scene& scene) {
+        services.AttachTo(scene);
         autoPlayer.reset();
         if (!TakesInput(scene)) return;
         if (recorder) recorder->Attach(scene);
@@ -130,13 +153,15 @@ int main(int argc, char** argv) {
     });
     if (!host.Load(0)) return 2;
     auto beforeFrame = [&](Scene& scene) {
+        services.Tick(scene);
         if (replay && TakesInput(scene)) replay->QueueFrame(scene);
         if (autoPlayer) autoPlayer->QueueFrame();
     };
 
     const int status =
-        windowed ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, beforeFrame))
-                 : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
+        windowed
+            ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, services, beforeFrame))
+            : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
     opened.store->CommitFrame();
     return status;
 }

@@ -11,7 +11,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiText.h"
+#include "services/AppEvents.h"
 #include "ui/OffscreenMarker.h"
+#include "ui/SoundManager.h"
 
 namespace stackfort {
 void BuildController::Declare(Declaration<BuildController>& d) {
@@ -159,7 +161,7 @@ void BuildController::CompleteBuildings() {
     if (_playerController) _playerController->UpdateSaves();
     OpenTutorial();
     EnableMainBuild();
-    if (soundComplete && progress().Get(keys::SoundEnable) == 1) soundComplete->Play();
+    if (soundComplete && SoundManager::SoundOn(*this)) soundComplete->Play();
 }
 
 void BuildController::EnableMainBuild() {
@@ -188,8 +190,8 @@ void BuildController::OpenTutorial() {
     SetShown(tutorialWindow, true);
     SetShown(cameraUpLayer, false);
     if (_offscreenMarker) _offscreenMarker->gameObject().SetActive(false);
-    // The tutorial analytics event "open_new_buildings_" + the building's name goes out here
-    // once analytics exist.
+    if (completeBuilding)
+        AppEvents::Tutorial(scene(), "open_new_buildings_" + completeBuilding->name());
 }
 
 void BuildController::EnableBomb() {

@@ -26,6 +26,8 @@
 #include "platform/ui/UiText.h"
 #include "progress/SavedRecord.h"
 #include "ui/OffscreenMarker.h"
+#include "ui/SoundManager.h"
+#include "ui/VibrationController.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -149,6 +151,7 @@ void PlayerController::Initialization() {
     _joystick = scene().FindObjectOfType<DynamicJoysctick>();
     _movementPlayer = GetComponent<MovementPlayer>();
     _spawnResource = scene().FindObjectOfType<SpawnResource>();
+    _soundManager = scene().FindObjectOfType<SoundManager>();
     _capsuleCollider = GetComponent<CapsuleCollider>();
     _rigidbody = GetComponent<Rigidbody>();
     isDie = false;
@@ -413,8 +416,7 @@ void PlayerController::ResetAnimator() {
 }
 
 void PlayerController::PlayVibration() {
-    if (progress().Get(keys::VibrationEnable) != 1) return;
-    // One light-impact pulse of the haptics service goes here once it exists.
+    if (VibrationController::VibrationEnabled(*this)) VibrationController::LightPulse(*this);
 }
 
 // ---- Carried stack ----
@@ -528,7 +530,7 @@ void PlayerController::BrokeResource(ResourceController& item) {
     isDelayBrokeResource = true;
     EnablePickaxe();
     PlayVibration();
-    // The mining sound plays here once the sound manager exists.
+    if (_soundManager) _soundManager->PlaySound(_soundManager->MiningSound());
     if (_animator) _animator->SetInteger("StateUp", static_cast<int>(StateAnim::Mining));
 
     std::erase_if(resources,
@@ -571,7 +573,7 @@ Routine PlayerController::GiveResourveCoroutine(Ref<BuildController> site) {
     }
     FillShownStack();  // an item held back above the shown maximum takes the top's place
     site->GetResource();
-    // The build sound plays here once the sound manager exists.
+    if (_soundManager) _soundManager->PlaySoundBuild();
     PlayVibration();
     ChangeText(currentResourceText, currentResource);
     ChangeMark();

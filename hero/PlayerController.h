@@ -25,6 +25,7 @@ class CapsuleCollider;
 class OffscreenMarker;
 class ResourceController;
 class Rigidbody;
+class SoundManager;
 class SpawnResource;
 class UiSlider;
 class UiText;
@@ -177,6 +178,7 @@ private:
     int maximumStackShown = 200;
     std::vector<Ref<BuildController>> _buildControllers;
     Ref<Animator> _animator;
+    Ref<SoundManager> _soundManager;  // found by type
     Ref<GameObject> weapon;
     Ref<GameObject> trajectoryShot;
     Ref<GameObject> pickaxe;

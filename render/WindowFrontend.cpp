@@ -17,11 +17,16 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/input/InputState.h"
 #include "platform/scene/SceneHost.h"
+#include "platform/services/LinuxDeviceInfo.h"
+#include "platform/services/SimulatedAds.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
+#include "render/AdOverlay.h"
 #include "render/AudioOutput.h"
+#include "render/ControllerHaptics.h"
 #include "render/DebugInspector.h"
 #include "render/IconAtlas.h"
 #include "render/Input.h"
@@ -96,6 +101,7 @@ struct WindowFrontend::State {
     std::shared_ptr<AudioMixer> mixer;  // the current scene's, which the sound card plays
     ScreenshotSchedule screenshots{{}};
     std::vector<SDL_GameController*> controllers;
+    ControllerHaptics haptics{controllers};
 
     Clock::time_point lastFrame{};
     double gameTime = 0.0;  // scaled, over every scene played so far
@@ -107,6 +113,7 @@ struct WindowFrontend::State {
     int status = 0;
 
     ~State() {
+        if (options.services) options.services->Withdraw<Haptics>();
         audio.reset();
         for (SDL_GameController* controller : controllers)
             SDL_GameControllerClose(controller);
@@ -126,6 +133,7 @@ struct WindowFrontend::State {
     void HandleEvents(Scene& scene);
     void HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene);
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
+    void ProvideServices();
     void FeedInput(Scene& scene);
     void Draw(Scene& scene, int width, int height, double frameMs);
     void TakeScreenshots(Scene& scene, int width, int height);
@@ -193,6 +201,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     std::string audioProblem;
     if (!state->audio->Open(audioProblem))
         LogWarning("audio", "{}; playing without sound", audioProblem);
+    state->ProvideServices();
     state->lastFrame = Clock::now();
     return std::unique_ptr<WindowFrontend>(new WindowFrontend(std::move(state)));
 }
@@ -211,6 +220,19 @@ bool WindowFrontend::State::CreateWindowAndContext(int samples, std::string& err
     }
     SDL_GL_MakeCurrent(window, context);
     return true;
+}
+
+void WindowFrontend::State::ProvideServices() {
+    if (options.services) options.services->Provide<Haptics>(haptics);
+    SDL_DisplayMode mode;
+    if (options.device && SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0)
+        options.device->SetScreenSize(mode.w, mode.h);
+    // Only some drivers tell their memory; without it the figure stays unknown.
+    if (options.device && epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+        GLint kilobytes = 0;
+        glGetIntegerv(GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &kilobytes);
+        options.device->SetGraphicsMemory(kilobytes / 1024);
+    }
 }
 
 WindowFrontend::WindowFrontend(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -364,6 +386,10 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
     ui.Draw(*ImGui::GetBackgroundDrawList(), scene, camera, scale > 0.0f ? 1.0f / scale : 1.0f,
             input.HeldPointers());
+    if (options.ads)
+        DrawAdScreens(*ImGui::GetForegroundDrawList(), *options.ads,
+                      {static_cast<float>(width), static_cast<float>(height)},
+                      scale > 0.0f ? 1.0f / scale : 1.0f);
     inspector.Draw(scene, renderer->timings(), lastUiMs, frameMs);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -12,8 +12,11 @@
 
 namespace stackfort {
 
+class LinuxDeviceInfo;
 class Scene;
 class SceneHost;
+class ServiceRegistry;
+class SimulatedAds;
 
 struct WindowOptions {
     std::string title = "Stackfort";
@@ -29,6 +32,11 @@ struct WindowOptions {
     std::function<void(Scene&)> beforeStep;
     // After each frame (the app commits the save's writes here).
     std::function<void(Scene&)> onEndOfFrame;
+    // The application's services: the window provides haptics while it is open, draws the
+    // advert screens and reports the screen to the device figures. Each may be null.
+    ServiceRegistry* services = nullptr;
+    SimulatedAds* ads = nullptr;
+    LinuxDeviceInfo* device = nullptr;
     // Escape, the desktop's back button.
     std::function<void(Scene&)> onEscape;
 };

@@ -13,6 +13,9 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 #include "progress/SavedRecord.h"
+#include "services/AdsController.h"
+#include "services/AppEvents.h"
+#include "ui/SoundManager.h"
 
 namespace stackfort {
 namespace {
@@ -25,6 +28,8 @@ constexpr float kLoseWindowDelay = 2.0f;
 constexpr float kFirstPopUpDelay = 30.0f;
 constexpr float kBannerDelay = 2.0f;
 constexpr int kKillingBlow = 10000;
+constexpr const char* kLevelName = "01_name";
+constexpr int kLevelLoop = 1;
 
 bool IsShown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
@@ -119,6 +124,7 @@ void WaveController::Initialization() {
     Invoke(&WaveController::EnableBanner, kBannerDelay);
     Invoke(&WaveController::ChangeFrameRate, kBannerDelay);
     // The hero's movement and the rating prompt are found by type here once they exist.
+    _soundManager = scene().FindObjectOfType<SoundManager>();
     isActivateBackupWindow = false;
     multiplier = 3;
     isActivatePopUp = false;
@@ -165,8 +171,8 @@ void WaveController::StartTimerWave(bool isNeedBreak, float breakTime) {
     if (isStartTimer) return;
     if (!isStartLevel) {
         isStartLevel = true;
-        // The level-start event (saved "NumberWave", "01_name", allAttempts, 1) goes out here
-        // once analytics exist.
+        AppEvents::LevelStartEvent(scene(), progress().Get(keys::NumberWave), kLevelName,
+                                   allAttempts, kLevelLoop);
     }
     StopAllRoutines();
     // Every barracks of barracksControllers gets MultiplierCooldown 1 here once barracks exist.
@@ -212,7 +218,7 @@ Routine WaveController::StartTimerCoroutine(float time, bool isNeedBreak, float 
     isStartTimer = false;
     SetTimerLabelShown(false);
     StartWave();
-    // The wave-start sound plays here once sounds exist.
+    if (_soundManager) _soundManager->PlaySound(_soundManager->StartWaveSound());
     StartRoutine(NotificationCoroutine());
 }
 
@@ -296,9 +302,14 @@ void WaveController::OnApplicationFocus(bool hasFocus) {
 
 void WaveController::OnApplicationPause(bool paused) {
     isPaused = paused;
-    // While isPaused and no advert is showing, the pause controller's PauseGame opens the pause
-    // window here once it exists. In every case the stick lets go, so the hero stops.
+    // The pause controller's PauseGame opens the pause window here when IsPauseWindowDue(),
+    // once it exists. In every case the stick lets go, so the hero stops.
     if (auto* joystick = scene().FindObjectOfType<DynamicJoysctick>()) joystick->Release();
+}
+
+bool WaveController::IsPauseWindowDue() const {
+    // An advert that takes the application to the background must not end in the pause window.
+    return isPaused && !AdsController::IsShowAD(scene());
 }
 
 void WaveController::PauseGame() {
@@ -322,13 +333,13 @@ void WaveController::ChangeFrameRate() {
 }
 
 void WaveController::EnableBanner() {
-    // The banner advert is requested here (ShowBannerAD) once the ad layer exists.
+    AdsController::ShowBannerAD(scene());
 }
 
 // ---- Defeat ----
 
 void WaveController::Lose() {
-    // The hero's death sound plays here once sounds exist.
+    if (_soundManager) _soundManager->PlaySound(_soundManager->DeathHeroSound());
     isStartLevel = false;
     // Player units die at once (DieInstantly) here once combat units exist.
     for (const Ref<Component>& unit : allPlayerUnits) {

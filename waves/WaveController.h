@@ -19,6 +19,7 @@ namespace stackfort {
 
 class BuildController;
 class PlayerController;
+class SoundManager;
 class UiImage;
 class UiText;
 
@@ -62,6 +63,8 @@ public:
     int AllAttempts() const { return allAttempts; }
     bool IsStartTimer() const { return isStartTimer; }
     bool IsPaused() const { return isPaused; }
+    // The application went to the background and no rewarded advert is pending.
+    bool IsPauseWindowDue() const;
     float Timer() const { return timer; }
     // Maximum health every enemy building gets for the current wave.
     int EnemyBuildingsHealth() const { return 10 * numberWave + 90; }
@@ -102,6 +105,7 @@ private:
     // countdown and a win switch. Enemy buildings, barracks and sites are named by their
     // objects.
     Ref<PlayerController> _playerController;
+    Ref<SoundManager> _soundManager;  // found by type
     Ref<GameObject> pointTeleport;
     std::vector<Ref<GameObject>> anotherBuildingsEnemy;
     Ref<GameObject> secondTurret;

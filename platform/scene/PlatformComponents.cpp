@@ -18,6 +18,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/ObjectSwitch.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
@@ -36,7 +37,7 @@ namespace stackfort {
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     registry.Add<Animator>().Add<ClipPlayer>().Add<AudioSource>();
     registry.Add<Camera>().Add<CameraRig>().Add<Light>().Add<MeshRenderer>().Add<BurstEffect>();
-    registry.Add<Canvas>().Add<CanvasGroup>().Add<RectTransform>();
+    registry.Add<Canvas>().Add<CanvasGroup>().Add<RectTransform>().Add<ObjectSwitch>();
     registry.Add<UiImage>().Add<UiText>().Add<UiSlider>().Add<UiButton>();
     registry.Add<Rigidbody>().Add<BoxCollider>().Add<SphereCollider>().Add<CapsuleCollider>();
     registry.Add<NavMeshAgent>().Add<NavMeshObstacle>().Add<NavMeshSurface>();

@@ -35,6 +35,12 @@ constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
+constexpr const char* kInsertEvent =
+    "INSERT OR IGNORE INTO events(time, wave, name, parameters) VALUES(?1, ?2, ?3, ?4)";
+constexpr const char* kSelectEvents = "SELECT time, wave, name, parameters FROM events ORDER BY id";
+// Events held in memory while commits fail; beyond this the newest are dropped.
+constexpr size_t kMostPendingEvents = 10000;
+
 // SQLite keeps these next to the database. A file moved aside takes them along: they belong to
 // it, and must not be mistaken for parts of the fresh save.
 constexpr const char* kSiblingSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -199,7 +205,7 @@ public:
     }
 
     ~Database() {
-        for (sqlite3_stmt* statement : {begin_, upsert_, commit_, rollback_}) {
+        for (sqlite3_stmt* statement : {begin_, upsert_, insertEvent_, commit_, rollback_}) {
             sqlite3_finalize(statement);
         }
         sqlite3_close(db_);
@@ -209,7 +215,8 @@ public:
 
     // One transaction for all the entries; unless Written, nothing is written. Busy means another
     // connection holds the writer's lock right now; Failed sets error.
-    WriteResult Write(const std::vector<Entries::value_type*>& entries, std::string& error) {
+    WriteResult Write(const std::vector<Entries::value_type*>& entries,
+                      const std::vector<LoggedEvent>& events, std::string& error) {
         int rc = Step(begin_, error);
         if ((rc & 0xff) == SQLITE_BUSY) {
             return WriteResult::Busy;
@@ -217,6 +224,15 @@ public:
         for (auto it = entries.begin(); rc == SQLITE_DONE && it != entries.end(); ++it) {
             Bind(**it);
             rc = Step(upsert_, error);
+        }
+        // Inside the transaction, so making the table never waits for a lock.
+        if (rc == SQLITE_DONE && !events.empty()) {
+            PrepareEventLog();
+        }
+        for (auto it = events.begin(); insertEvent_ && rc == SQLITE_DONE && it != events.end();
+             ++it) {
+            BindEvent(*it);
+            rc = Step(insertEvent_, error);
         }
         if (rc == SQLITE_DONE) {
             rc = Step(commit_, error);
@@ -227,6 +243,8 @@ public:
         }
         return rc == SQLITE_DONE ? WriteResult::Written : WriteResult::Failed;
     }
+
+    bool EventLogRefused() const { return eventLogRefused_; }
 
     // How long a write waits for another connection's lock before giving up as Busy.
     void WaitWhenBusy(std::chrono::milliseconds wait) {
@@ -257,6 +275,28 @@ private:
             return FromSqlite(db_, rc);
         }
         return std::nullopt;
+    }
+
+    // Made with the first event, so a save that never logs one keeps the plain layout. The
+    // progress does not depend on the log: a table another program shaped otherwise only turns
+    // the log off.
+    void PrepareEventLog() {
+        if (insertEvent_ || eventLogRefused_) {
+            return;
+        }
+        int rc = Execute(db_, kCreateEventsTable);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_prepare_v3(db_, kInsertEvent, -1, SQLITE_PREPARE_PERSISTENT, &insertEvent_,
+                                    nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            LogWarning(SaveLogSource(sqlite3_db_filename(db_, "main")),
+                       "its events table cannot take events ({}); no events are logged",
+                       sqlite3_errmsg(db_));
+            sqlite3_finalize(insertEvent_);
+            insertEvent_ = nullptr;
+            eventLogRefused_ = true;
+        }
     }
 
     int Load(Entries& entries) {
@@ -314,6 +354,16 @@ private:
         }
     }
 
+    void BindEvent(const LoggedEvent& event) {
+        sqlite3_bind_text(insertEvent_, 1, event.time.data(), static_cast<int>(event.time.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int(insertEvent_, 2, event.wave);
+        sqlite3_bind_text(insertEvent_, 3, event.name.data(), static_cast<int>(event.name.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(insertEvent_, 4, event.parameters.data(),
+                          static_cast<int>(event.parameters.size()), SQLITE_STATIC);
+    }
+
     int Step(sqlite3_stmt* statement, std::string& error) {
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
@@ -326,6 +376,8 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* insertEvent_ = nullptr;  // null until the first event, or while the log is off
+    bool eventLogRefused_ = false;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
 };
@@ -651,12 +703,60 @@ void SaveStore::Set(std::string_view key, Value value) {
     }
 }
 
+void SaveStore::AppendEvent(LoggedEvent event) {
+    if (database_->EventLogRefused()) {
+        return;
+    }
+    if (events_.size() >= kMostPendingEvents) {
+        if (!eventsDropped_) {
+            eventsDropped_ = true;
+            LogWarning(SaveLogSource(path_),
+                       "too many events wait for the file; new ones are lost");
+        }
+        return;
+    }
+    events_.push_back(std::move(event));
+}
+
+std::optional<std::vector<LoggedEvent>> SaveStore::ReadEventLog(const fs::path& file,
+                                                                std::string& error) {
+    std::error_code missing;
+    if (!fs::is_regular_file(file, missing)) {
+        error = "there is no save at " + file.string();
+        return std::nullopt;
+    }
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::vector<LoggedEvent> events;
+    bool hasTable = false;
+    if (rc == SQLITE_OK) {
+        rc = ForEachRow(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'events'",
+                        [&](sqlite3_stmt*) { hasTable = true; });
+    }
+    if (rc == SQLITE_OK && hasTable) {
+        rc = ForEachRow(db, kSelectEvents, [&](sqlite3_stmt* row) {
+            events.push_back({ColumnText(row, 0), sqlite3_column_int(row, 1), ColumnText(row, 2),
+                              ColumnText(row, 3)});
+        });
+    }
+    if (rc != SQLITE_OK) {
+        error = fmt::format("the save {} cannot be read: {}", file.string(),
+                            db ? sqlite3_errmsg(db) : "out of memory");
+    }
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        return std::nullopt;
+    }
+    return events;
+}
+
 void SaveStore::CommitFrame() {
-    if (dirty_.empty() || (checkpointer_ && checkpointer_->WritesHeld())) {
+    if ((dirty_.empty() && events_.empty()) || (checkpointer_ && checkpointer_->WritesHeld())) {
         return;
     }
     std::string error;
-    switch (database_->Write(dirty_, error)) {
+    switch (database_->Write(dirty_, events_, error)) {
         case Database::WriteResult::Written:
             MarkCommitted();
             break;
@@ -678,6 +778,8 @@ void SaveStore::MarkCommitted() {
         entry->second.dirty = false;
     }
     dirty_.clear();
+    events_.clear();
+    eventsDropped_ = false;
     busyCommits_ = 0;
     if (checkpointer_) {
         checkpointer_->NoteCommit();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,14 @@ enum class SaveOpenStatus {
     MovedAside,  // the file was not a usable save; it was renamed and a fresh save started
     Busy,        // another running game holds the save
     Failed,      // the file cannot be created or opened at all
+};
+
+// One entry of the analytics event log kept beside the progress.
+struct LoggedEvent {
+    std::string time;  // UTC, ISO 8601
+    int wave = 0;
+    std::string name;
+    std::string parameters;  // a JSON object
 };
 
 // The source the store's messages carry in the log: "Save /path/save.db".
@@ -57,12 +66,20 @@ public:
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);  // NaN is refused: SQLite cannot store it
 
+    // The event log: an appended event is written with the frame's commit, in its transaction.
+    // A save whose events table cannot take rows keeps its progress and logs no events.
+    void AppendEvent(LoggedEvent event);
+    // Every event of the save at `file`, oldest first, read without taking the save (a running
+    // game may hold it). Nothing, with `error` set, when the file is not there or not readable.
+    static std::optional<std::vector<LoggedEvent>> ReadEventLog(const std::filesystem::path& file,
+                                                                std::string& error);
+
     // Writes the frame's changes in one transaction; nothing to do when nothing changed. It never
     // waits for a lock: when the file is briefly locked, or a write fails (disk full), the values
     // stay in memory and the next commit retries them.
     void CommitFrame();
     // True while some value set in memory is not yet in the file.
-    bool HasUncommittedWrites() const { return !dirty_.empty(); }
+    bool HasUncommittedWrites() const { return !dirty_.empty() || !events_.empty(); }
 
     std::filesystem::path Path() const { return path_; }
 
@@ -97,6 +114,8 @@ private:
     Entries entries_;
     // Entries changed since the last successful commit; element pointers survive rehashing.
     std::vector<Entries::value_type*> dirty_;
+    std::vector<LoggedEvent> events_;  // appended since the last successful commit
+    bool eventsDropped_ = false;
     int busyCommits_ = 0;  // commits in a row turned away by another connection's lock
     bool writeFailing_ = false;
     bool nanReported_ = false;

@@ -86,6 +86,7 @@ void UiSystem::OnFrameStart() {
 }
 
 void UiSystem::Dispatch(const QueuedPointer& event) {
+    if (Intercepted(event)) return;
     switch (event.phase) {
         case PointerPhase::Down:
             return PointerDown(event.id, event.position);
@@ -94,6 +95,20 @@ void UiSystem::Dispatch(const QueuedPointer& event) {
         case PointerPhase::Up:
             return PointerUp(event.id, event.position);
     }
+}
+
+bool UiSystem::Intercepted(const QueuedPointer& event) {
+    if (event.phase == PointerPhase::Down) {
+        intercepted_.erase(event.id);
+        if (!interceptor_ || !interceptor_(event.position)) return false;
+        // A press the elements held ends for them: the layer above took the pointer over.
+        if (presses_.contains(event.id)) PointerUp(event.id, event.position);
+        intercepted_.insert(event.id);
+        return true;
+    }
+    if (!intercepted_.contains(event.id)) return false;
+    if (event.phase == PointerPhase::Up) intercepted_.erase(event.id);
+    return true;
 }
 
 void UiSystem::PointerDown(int id, glm::vec2 position) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -54,6 +55,12 @@ public:
     // Sees every queued pointer event as it arrives (recording a session's input).
     using PointerObserver = std::function<void(int pointerId, glm::vec2 position, PointerPhase)>;
     void SetPointerObserver(PointerObserver observer) { observer_ = std::move(observer); }
+    // A layer above every canvas (the advert mediation's screens) that sees each press first.
+    // A press it takes, with the moves and the release of that pointer, reaches no element.
+    using PointerInterceptor = std::function<bool(glm::vec2 position)>;
+    void SetPointerInterceptor(PointerInterceptor interceptor) {
+        interceptor_ = std::move(interceptor);
+    }
     // The topmost element that accepts the pointer at a screen position, or null.
     UiGraphic* Raycast(glm::vec2 screenPosition) const;
 
@@ -87,6 +94,7 @@ private:
     };
 
     void Dispatch(const QueuedPointer& event);
+    bool Intercepted(const QueuedPointer& event);
     void PointerDown(int id, glm::vec2 position);
     void PointerMove(int id, glm::vec2 position);
     void PointerUp(int id, glm::vec2 position);
@@ -95,6 +103,8 @@ private:
     std::vector<Canvas*> canvases_;
     std::vector<QueuedPointer> queue_;
     PointerObserver observer_;
+    PointerInterceptor interceptor_;
+    std::set<int> intercepted_;  // pointers pressed on the layer above
     std::map<int, Press> presses_;
     std::vector<OverlayEntry> overlays_;
     Overlay overlay_;

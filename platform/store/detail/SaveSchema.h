@@ -14,6 +14,12 @@ inline constexpr const char* kPrefsTable =
 inline constexpr const char* kCreatePrefsTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 
+// The analytics event log. Rows go in with INSERT OR IGNORE, so an index or constraint that
+// another program added can drop an event but never turn the frame's commit away.
+inline constexpr const char* kCreateEventsTable =
+    "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
+    "wave INTEGER NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL)";
+
 // Judges the schema of an open database. `reason` stays empty for a save, and for a database
 // that holds nothing yet (it gets its prefs table at open); otherwise it says, for the player,
 // why the file belongs to something else. Other tables may share the file with the prefs table;

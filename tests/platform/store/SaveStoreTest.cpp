@@ -1114,3 +1114,55 @@ TEST_F(DefaultPathTest, FollowsXdgDataHomeThenHome) {
 
 }  // namespace
 }  // namespace stackfort
+
+namespace stackfort {
+namespace {
+
+TEST_F(SaveStoreTest, EventsGoInWithTheFramesCommitAndReadBackInOrder) {
+    {
+        auto store = OpenOk();
+        store->AppendEvent({"2024-01-01T00:00:00Z", 1, "level_start", R"({"level_number":1})"});
+        store->SetInt("Gold", 3);
+        std::string error;
+        EXPECT_EQ(SaveStore::ReadEventLog(file_, error)->size(), 0u) << "not before the commit";
+        store->CommitFrame();
+        store->AppendEvent({"2024-01-01T00:00:01Z", 2, "tutorial", "{\"step_name\":\"x'); --\"}"});
+    }
+    std::string error;
+    const auto events = SaveStore::ReadEventLog(file_, error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ((*events)[0].name, "level_start");
+    EXPECT_EQ((*events)[1].wave, 2);
+    EXPECT_EQ((*events)[1].parameters, "{\"step_name\":\"x'); --\"}");
+    EXPECT_EQ(OpenOk()->GetInt("Gold"), 3);
+}
+
+TEST_F(SaveStoreTest, AnEventsTableOfAnotherShapeTurnsTheLogOffButKeepsTheProgress) {
+    WriteSql(file_,
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+             "CREATE TABLE events(name TEXT)");
+    LogCapture log;
+    {
+        auto store = OpenOk();
+        store->AppendEvent({"t", 1, "level_start", "{}"});
+        store->SetInt("Gold", 5);
+        store->CommitFrame();
+        store->AppendEvent({"t", 1, "level_start", "{}"});
+        store->SetInt("Gold", 6);
+    }
+    EXPECT_EQ(OpenOk()->GetInt("Gold"), 6);
+    RawDatabase raw(file_);
+    EXPECT_EQ(raw.Text("SELECT count(*) FROM events"), "0");
+}
+
+TEST(SaveEventLog, AMissingSaveIsAnErrorNotAFreshSave) {
+    const fs::path missing = fs::path(::testing::TempDir()) / "stackfort-no-such-save.db";
+    std::string error;
+    EXPECT_FALSE(SaveStore::ReadEventLog(missing, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace stackfort
