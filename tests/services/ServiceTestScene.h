@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/GameComponents.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Scene.h"
