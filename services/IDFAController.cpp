@@ -13,8 +13,11 @@ void IDFAController::Declare(Declaration<IDFAController>& d) {
     d.Field("progressBar", &IDFAController::progressBar)
         .Field("hint", &IDFAController::hint)
         .Field("minimumSeconds", &IDFAController::minimumSeconds)
+        .Min(0)
         .Field("fillWhileWaiting", &IDFAController::fillWhileWaiting)
+        .Range(0, 1)
         .Field("waitingMessageAfter", &IDFAController::waitingMessageAfter)
+        .Min(0)
         .Field("waitingMessage", &IDFAController::waitingMessage);
 }
 
