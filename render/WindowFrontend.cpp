@@ -289,8 +289,12 @@ void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& sce
             SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
         }
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            scene.System<UiSystem>().QueueKey(UiKey::Enter);
+            break;
         case SDL_SCANCODE_ESCAPE:
-            if (options.onEscape) options.onEscape(scene);
+            scene.System<UiSystem>().QueueKey(UiKey::Escape);
             break;
         default:
             break;
@@ -308,6 +312,7 @@ void WindowFrontend::State::FeedInput(Scene& scene) {
     for (const PointerInput& pointer : input.TakePointers())
         ui.QueuePointer(pointer.id, pointer.position, pointer.phase);
     scene.System<InputState>().SetKeyboardStick(input.Stick());
+    scene.System<InputState>().SetHasKeyboard(true);
 }
 
 // ---- One frame ----

@@ -29,8 +29,6 @@ struct WindowOptions {
     std::function<void(Scene&)> beforeStep;
     // After each frame (the app commits the save's writes here).
     std::function<void(Scene&)> onEndOfFrame;
-    // Escape, the desktop's back button.
-    std::function<void(Scene&)> onEscape;
 };
 
 // True when a window can be opened (a display is there to show it).
