@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/view/BurstEffect.h"
+#include "platform/view/Silhouette.h"
 #include "platform/view/VisualRegistry.h"
 #include "render/Poses.h"
 
@@ -60,31 +61,40 @@ void DrawList::Collect(Scene& scene, glm::vec3 viewer) {
     seeThrough_.clear();
     pendingSeeThrough_.clear();
     posed_.clear();
+    for (DrawBatch& batch : silhouettes_)
+        batch.instances.clear();
     viewer_ = viewer;
 
     const VisualRegistry& registry = scene.System<VisualRegistry>();
+    silhouetteRoots_.clear();
+    for (const Silhouette* silhouette : registry.silhouettes())
+        silhouetteRoots_.emplace(&silhouette->transform(), silhouette);
     for (const MeshRenderer* mesh : registry.meshes()) {
         MeshKey key;
+        const Posed& posed = PosedWorld(mesh->transform());
         const DrawInstance instance =
-            Place(PosedWorld(mesh->transform()), mesh->shape, mesh->size, mesh->colour, key);
+            Place(posed.world, mesh->shape, mesh->size, mesh->colour, key);
         if (mesh->colour.a < 1.0f) {
             if (mesh->colour.a <= 0.0f) continue;
             pendingSeeThrough_.push_back(
                 {key, false, instance, glm::distance(viewer_, glm::vec3(instance.model[3]))});
         } else {
             AddSolid(key, mesh->castShadows, instance);
+            if (posed.silhouette) AddSilhouette(key, {instance.model, posed.silhouette->colour});
         }
     }
     for (const BurstEffect* burst : registry.bursts()) {
         const glm::vec4 colour = burst->CurrentColour();
         if (colour.a <= 0.0f) continue;
         MeshKey key;
-        const DrawInstance instance = Place(PosedWorld(burst->transform()), PrimitiveShape::Sphere,
-                                            glm::vec3(2.0f * burst->CurrentRadius()), colour, key);
+        const DrawInstance instance =
+            Place(PosedWorld(burst->transform()).world, PrimitiveShape::Sphere,
+                  glm::vec3(2.0f * burst->CurrentRadius()), colour, key);
         pendingSeeThrough_.push_back(
             {key, true, instance, glm::distance(viewer_, glm::vec3(instance.model[3]))});
     }
     std::erase_if(solid_, [](const DrawBatch& batch) { return batch.instances.empty(); });
+    std::erase_if(silhouettes_, [](const DrawBatch& batch) { return batch.instances.empty(); });
     solidIndex_.clear();
     for (size_t i = 0; i < solid_.size(); ++i)
         solidIndex_[BatchSlot(solid_[i].mesh, solid_[i].castShadows)] = i;
@@ -100,14 +110,22 @@ size_t DrawList::instanceCount() const {
     return count;
 }
 
-const glm::mat4& DrawList::PosedWorld(const Transform& transform) {
+const DrawList::Posed& DrawList::PosedWorld(const Transform& transform) {
     auto found = posed_.find(&transform);
     if (found != posed_.end()) return found->second;
-    glm::mat4 world = LocalMatrix(transform);
+    Posed posed{LocalMatrix(transform), nullptr};
     const Pose pose = OwnPose(transform.gameObject());
-    if (!pose.IsIdentity()) world = world * pose.Matrix();
-    if (const Transform* parent = transform.parent()) world = PosedWorld(*parent) * world;
-    return posed_.emplace(&transform, world).first->second;
+    if (!pose.IsIdentity()) posed.world = posed.world * pose.Matrix();
+    if (const Transform* parent = transform.parent()) {
+        const Posed& above = PosedWorld(*parent);
+        posed.world = above.world * posed.world;
+        posed.silhouette = above.silhouette;
+    }
+    if (!silhouetteRoots_.empty()) {
+        if (auto own = silhouetteRoots_.find(&transform); own != silhouetteRoots_.end())
+            posed.silhouette = own->second;
+    }
+    return posed_.emplace(&transform, posed).first->second;
 }
 
 void DrawList::AddSolid(const MeshKey& key, bool castShadows, const DrawInstance& instance) {
@@ -118,6 +136,16 @@ void DrawList::AddSolid(const MeshKey& key, bool castShadows, const DrawInstance
         solid_.push_back({key, castShadows, false, {}});
     }
     solid_[found->second].instances.push_back(instance);
+}
+
+void DrawList::AddSilhouette(const MeshKey& key, const DrawInstance& instance) {
+    auto found = std::find_if(silhouettes_.begin(), silhouettes_.end(),
+                              [&](const DrawBatch& batch) { return batch.mesh == key; });
+    if (found == silhouettes_.end()) {
+        silhouettes_.push_back({key, false, false, {}});
+        found = silhouettes_.end() - 1;
+    }
+    found->instances.push_back(instance);
 }
 
 void DrawList::GroupSeeThrough() {

@@ -258,6 +258,11 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
         seeThroughFirst.push_back(gpu.staging.size());
         gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
     }
+    std::vector<size_t> silhouetteFirst;
+    for (const auto& batch : drawList_.silhouettes()) {
+        silhouetteFirst.push_back(gpu.staging.size());
+        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
+    }
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
@@ -338,6 +343,7 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.position));
     glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
     glUniform1f(program.Uniform("uGlow"), 0.0f);
+    glUniform1i(program.Uniform("uSilhouette"), 0);
     glUniform2f(program.Uniform("uShadowTexel"), 1.0f / gpu.shadowMap.size(),
                 1.0f / gpu.shadowMap.size());
     glActiveTexture(GL_TEXTURE0);
@@ -355,6 +361,15 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // Outlines of what must stay in sight, only where something nearer covers it.
+    if (!drawList_.silhouettes().empty()) {
+        glDepthFunc(GL_GREATER);
+        glUniform1i(program.Uniform("uSilhouette"), 1);
+        for (size_t i = 0; i < drawList_.silhouettes().size(); ++i)
+            draw(drawList_.silhouettes()[i], silhouetteFirst[i]);
+        glUniform1i(program.Uniform("uSilhouette"), 0);
+        glDepthFunc(GL_LESS);
+    }
     for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
         const DrawBatch& batch = drawList_.seeThrough()[i];
         glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);

@@ -108,6 +108,7 @@ uniform vec2 uFogRange;         // start, end distance
 uniform vec3 uCameraPosition;
 uniform float uShadowStrength;
 uniform float uGlow;            // 0 lit normally, 1 shows its own colour (bursts)
+uniform bool uSilhouette;       // flat colour with a bright rim: a hidden object's outline
 uniform mat4 uLightViewProjection;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -136,6 +137,11 @@ float Sunlight(vec3 normal) {
 
 void main() {
     vec3 normal = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
+    if (uSilhouette) {
+        float rim = 1.0 - abs(dot(normal, normalize(uCameraPosition - vWorld)));
+        fragColour = vec4(vColour.rgb * (0.7 + 0.6 * rim), vColour.a);
+        return;
+    }
     // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
     float grain = sin(vWorld.x * 0.55 + vWorld.z * 0.2) * sin(vWorld.z * 0.45 - vWorld.x * 0.15);
     vec3 albedo = ToLinear(vColour.rgb) * (1.0 + 0.06 * grain);
