@@ -7,6 +7,7 @@
 #include "platform/core/Scene.h"
 #include "platform/view/BurstEffect.h"
 #include "platform/view/MeshRenderer.h"
+#include "platform/view/Silhouette.h"
 #include "render/DrawList.h"
 #include "render/Poses.h"
 
@@ -221,6 +222,35 @@ TEST_F(DrawListFixture, BurstsGrowAndFadeAsSeeThroughSpheres) {
     Collect();
     EXPECT_NEAR(burst.CurrentRadius(), 3.0f, 1e-4f);
     EXPECT_TRUE(list.seeThrough().empty()) << "a finished burst is invisible";
+}
+
+TEST_F(DrawListFixture, SolidMeshesUnderASilhouetteAreListedAgainInItsColour) {
+    GameObject& hero = scene.CreateObject("Hero");
+    hero.transform().SetLocalPosition({5, 0, 0});
+    auto& silhouette = hero.AddComponent<Silhouette>();
+    silhouette.colour = {0, 0.5f, 1, 0.8f};
+    Add("Body", PrimitiveShape::Capsule, {0, 1, 0}, {1, 1, 1, 1}, &hero.transform());
+    Transform& arm =
+        Add("Arm", PrimitiveShape::Box, {1, 1, 0}, {1, 1, 1, 1}, &hero.transform()).transform();
+    Add("Hand", PrimitiveShape::Box, {0, -0.5f, 0}, {1, 1, 1, 1}, &arm);
+    Add("Glow", PrimitiveShape::Sphere, {0, 2, 0}, {1, 1, 1, 0.5f}, &hero.transform());
+    Add("Wall", PrimitiveShape::Box, {5, 0, -3});
+    scene.Activate();
+    Collect();
+
+    size_t outlined = 0;
+    for (const DrawBatch& batch : list.silhouettes()) {
+        for (const DrawInstance& instance : batch.instances) {
+            ++outlined;
+            EXPECT_EQ(instance.colour, silhouette.colour);
+            EXPECT_GT(Origin(instance).x, 4.0f) << "placed where the hero's parts are";
+        }
+    }
+    EXPECT_EQ(outlined, 3u) << "body, arm and hand; not the see-through glow nor the wall";
+
+    silhouette.SetEnabled(false);
+    Collect();
+    EXPECT_TRUE(list.silhouettes().empty());
 }
 
 TEST(Poses, StatesMoveAsTheirNamesSay) {
