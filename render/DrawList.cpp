@@ -34,8 +34,38 @@ Pose OwnPose(const GameObject& object) {
     return pose;
 }
 
+constexpr float kShadowMargin = 4.0f;  // metres: how far a shadow reaches out of view
+// A round shape whose radius over its distance is below this covers only a handful of pixels
+// across, where facets do not show.
+constexpr float kCoarseBelow = 0.04f;
+
 int BatchSlot(const MeshKey& key, bool castShadows) {
-    return (static_cast<int>(key.shape) * 64 + key.capsuleQuarters) * 2 + (castShadows ? 1 : 0);
+    return ((static_cast<int>(key.shape) * 64 + key.capsuleQuarters) * 2 + (key.coarse ? 1 : 0)) *
+               2 +
+           (castShadows ? 1 : 0);
+}
+
+// Half the diagonal of a primitive of `size` under `world`: a sphere around all of it.
+float BoundingRadius(const glm::mat4& world, glm::vec3 size) {
+    const glm::vec3 extent{glm::length(glm::vec3(world[0])) * size.x,
+                           glm::length(glm::vec3(world[1])) * size.y,
+                           glm::length(glm::vec3(world[2])) * size.z};
+    return 0.5f * glm::length(extent);
+}
+
+// The six planes of a view-projection (Gribb and Hartmann), normalised, facing inwards.
+std::array<glm::vec4, 6> PlanesOf(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    std::array<glm::vec4, 6> planes{t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                    t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& plane : planes)
+        plane /= glm::length(glm::vec3(plane));
+    return planes;
+}
+
+bool IsRound(PrimitiveShape shape) {
+    return shape == PrimitiveShape::Sphere || shape == PrimitiveShape::Capsule ||
+           shape == PrimitiveShape::Cylinder || shape == PrimitiveShape::Cone;
 }
 
 }  // namespace
@@ -55,7 +85,25 @@ DrawInstance DrawList::Place(const glm::mat4& world, PrimitiveShape shape, glm::
     return {glm::scale(world, scale), colour};
 }
 
-void DrawList::Collect(Scene& scene, glm::vec3 viewer) {
+bool DrawList::InView(const glm::mat4& world, glm::vec3 size) const {
+    if (!culling_) return true;
+    const glm::vec3 centre{world[3]};
+    const float reach = BoundingRadius(world, size) + kShadowMargin;
+    for (const glm::vec4& plane : planes_) {
+        if (glm::dot(glm::vec3(plane), centre) + plane.w < -reach) return false;
+    }
+    return true;
+}
+
+void DrawList::ChooseDetail(MeshKey& key, const glm::mat4& world, glm::vec3 size) const {
+    if (!culling_ || !IsRound(key.shape)) return;
+    const float distance = glm::distance(viewer_, glm::vec3(world[3]));
+    key.coarse = BoundingRadius(world, size) < kCoarseBelow * distance;
+}
+
+void DrawList::Collect(Scene& scene, glm::vec3 viewer, const glm::mat4* view) {
+    culling_ = view != nullptr;
+    if (view) planes_ = PlanesOf(*view);
     for (DrawBatch& batch : solid_)
         batch.instances.clear();
     seeThrough_.clear();
@@ -72,8 +120,10 @@ void DrawList::Collect(Scene& scene, glm::vec3 viewer) {
     for (const MeshRenderer* mesh : registry.meshes()) {
         MeshKey key;
         const Posed& posed = PosedWorld(mesh->transform());
+        if (!InView(posed.world, mesh->size)) continue;
         const DrawInstance instance =
             Place(posed.world, mesh->shape, mesh->size, mesh->colour, key);
+        ChooseDetail(key, posed.world, mesh->size);
         if (mesh->colour.a < 1.0f) {
             if (mesh->colour.a <= 0.0f) continue;
             pendingSeeThrough_.push_back(

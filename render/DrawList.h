@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <compare>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@ class Transform;
 struct MeshKey {
     PrimitiveShape shape = PrimitiveShape::Box;
     int capsuleQuarters = 0;
+    bool coarse = false;  // fewer facets, for round shapes that cover few pixels
     auto operator<=>(const MeshKey&) const = default;
 };
 
@@ -44,7 +46,10 @@ struct DrawBatch {
 // to be drawn where something hides them.
 class DrawList {
 public:
-    void Collect(Scene& scene, glm::vec3 viewer);
+    // With `view` (the camera's view-projection), what lies wholly outside the view, beyond a
+    // margin for the shadows it could cast into it, is left out, and round shapes far enough
+    // away to look small get the coarse mesh.
+    void Collect(Scene& scene, glm::vec3 viewer, const glm::mat4* view = nullptr);
 
     const std::vector<DrawBatch>& solid() const { return solid_; }
     const std::vector<DrawBatch>& seeThrough() const { return seeThrough_; }
@@ -72,6 +77,9 @@ private:
     const Posed& PosedWorld(const Transform& transform);
     void AddSolid(const MeshKey& key, bool castShadows, const DrawInstance& instance);
     void AddSilhouette(const MeshKey& key, const DrawInstance& instance);
+    // False for an object of `size` under `world` that the frame cannot show.
+    bool InView(const glm::mat4& world, glm::vec3 size) const;
+    void ChooseDetail(MeshKey& key, const glm::mat4& world, glm::vec3 size) const;
     void GroupSeeThrough();
 
     std::vector<DrawBatch> solid_;
@@ -79,6 +87,8 @@ private:
     std::vector<DrawBatch> silhouettes_;
     std::vector<SeeThrough> pendingSeeThrough_;
     glm::vec3 viewer_{0.0f};
+    std::array<glm::vec4, 6> planes_{};  // the view's planes, inward; used when culling_
+    bool culling_ = false;
     // Per frame: posed world matrices by transform, and batch index by key.
     std::unordered_map<const Transform*, Posed> posed_;
     std::unordered_map<const Transform*, const Silhouette*> silhouetteRoots_;

@@ -72,13 +72,6 @@ void FitCameras(Scene& scene, int width, int height) {
         camera->SetPixelSize(width, height);
 }
 
-bool IsSoftwareRenderer() {
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer = name ? name : "";
-    return renderer.find("llvmpipe") != std::string::npos ||
-           renderer.find("softpipe") != std::string::npos;
-}
-
 }  // namespace
 
 struct WindowFrontend::State {
@@ -170,10 +163,13 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     }
     SDL_ShowWindow(state->window);
     if (!state->renderer->Initialise(error)) return nullptr;
-    // Without multisampling, edges are smoothed after drawing (unless antialiasing is off).
+    // Without multisampling, edges are smoothed after drawing (unless antialiasing is off or
+    // the renderer cannot spare the time).
     int samples = 0;
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-    state->renderer->SetEdgeSmoothing(options.multisample > 0 && samples == 0);
+    RenderQuality quality = RenderQuality::For(IsSoftwareRenderer());
+    quality.edgeSmoothing = quality.edgeSmoothing && options.multisample > 0 && samples == 0;
+    if (!state->renderer->SetQuality(quality, error)) return nullptr;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();

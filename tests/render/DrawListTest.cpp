@@ -253,6 +253,35 @@ TEST_F(DrawListFixture, SolidMeshesUnderASilhouetteAreListedAgainInItsColour) {
     EXPECT_TRUE(list.silhouettes().empty());
 }
 
+TEST_F(DrawListFixture, WithAViewWhatLiesOutsideIsLeftOutAndFarRoundShapesAreCoarse) {
+    // A camera at the origin looking along +Z, 60 degrees high, square.
+    const glm::mat4 view = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 500.0f) *
+                           glm::lookAtLH(glm::vec3(0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0));
+    Add("Near", PrimitiveShape::Sphere, {0, 0, 5});
+    Add("Far", PrimitiveShape::Sphere, {0, 0, 120});
+    Add("Behind", PrimitiveShape::Sphere, {0, 0, -20});
+    Add("JustBesideTheView", PrimitiveShape::Box, {10, 0, 10});
+    Add("FarBox", PrimitiveShape::Box, {0, 0, 120});
+    scene.Activate();
+    list.Collect(scene, glm::vec3(0), &view);
+
+    size_t fine = 0, coarse = 0, boxes = 0;
+    for (const DrawBatch& batch : list.solid()) {
+        const size_t n = batch.instances.size();
+        if (batch.mesh.shape == PrimitiveShape::Box) boxes += n;
+        if (batch.mesh.shape != PrimitiveShape::Sphere) continue;
+        (batch.mesh.coarse ? coarse : fine) += n;
+        for (const DrawInstance& instance : batch.instances)
+            EXPECT_GT(Origin(instance).z, 0.0f) << "nothing behind the camera";
+    }
+    EXPECT_EQ(fine, 1u);
+    EXPECT_EQ(coarse, 1u);
+    EXPECT_EQ(boxes, 2u) << "a box is never coarse, and one near the view's edge may shadow it";
+
+    list.Collect(scene, glm::vec3(0));
+    EXPECT_EQ(list.instanceCount(), 5u) << "without a view everything, in full detail";
+}
+
 TEST(Poses, StatesMoveAsTheirNamesSay) {
     EXPECT_TRUE(poses::ForState("Unknown", 0.3f).IsIdentity());
     EXPECT_TRUE(poses::ForClip("", 0.3f).IsIdentity());
