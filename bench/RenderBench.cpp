@@ -9,7 +9,7 @@
 // path, rendered with the settings the frontend picks for the renderer it finds.
 //
 // Run under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench --benchmark_min_time=3
 // and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count.
 
 #include <benchmark/benchmark.h>
@@ -205,7 +205,7 @@ void Frame(benchmark::State& state) {
     state.counters["ui_ms"] = ui / n;
     state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
 }
-BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 constexpr int kWaveUnits = 300;
 constexpr int kWaveProjectiles = 150;
@@ -406,7 +406,7 @@ void Wave(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(display.renderer->timings().instances);
     state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
 }
-BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace stackfort

@@ -23,6 +23,7 @@
 #include "platform/view/Camera.h"
 #include "render/AudioOutput.h"
 #include "render/DebugInspector.h"
+#include "render/FrameStats.h"
 #include "render/IconAtlas.h"
 #include "render/Input.h"
 #include "render/PngCodec.h"
@@ -89,6 +90,7 @@ struct WindowFrontend::State {
     std::shared_ptr<AudioMixer> mixer;  // the current scene's, which the sound card plays
     ScreenshotSchedule screenshots{{}};
     std::vector<SDL_GameController*> controllers;
+    FrameStats stats;
 
     Clock::time_point lastFrame{};
     double gameTime = 0.0;  // scaled, over every scene played so far
@@ -215,6 +217,11 @@ WindowFrontend::~WindowFrontend() = default;
 
 int WindowFrontend::status() const {
     return state_->status;
+}
+
+void WindowFrontend::PrintStats() const {
+    std::fputs(state_->stats.Report().c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // ---- Events ----
@@ -355,7 +362,7 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     // Again after the step: cameras that appeared during it have not been sized yet.
     FitCameras(scene, width, height);
     const Camera* camera = scene.FindObjectOfType<Camera>();
-    renderer->SetMeasuring(inspector.visible());
+    renderer->SetMeasuring(inspector.visible() || options.stats);
     renderer->Render(scene, camera, width, height);
 
     const Clock::time_point uiStart = Clock::now();
@@ -368,8 +375,11 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     inspector.Draw(scene, renderer->timings(), lastUiMs, frameMs);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (inspector.visible()) glFinish();
+    if (inspector.visible() || options.stats) glFinish();
     lastUiMs = MillisecondsBetween(uiStart, Clock::now());
+    // The first frame's time is a stand-in (it has no past), so it is not counted.
+    if (options.stats && scene.time().frameCount > 1)
+        stats.Add(frameMs, renderer->timings(), lastUiMs);
 }
 
 void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height) {
@@ -401,10 +411,15 @@ int RunWindowed(SceneHost& host, const WindowOptions& options) {
         LogError("window", "{}", error);
         return 1;
     }
+    int status = 0;
     while (window->RunFrame(*host.activeScene())) {
-        if (!host.ApplyPendingLoad()) return 2;
+        if (!host.ApplyPendingLoad()) {
+            status = 2;
+            break;
+        }
     }
-    return window->status();
+    if (options.stats) window->PrintStats();
+    return status != 0 ? status : window->status();
 }
 
 }  // namespace stackfort
