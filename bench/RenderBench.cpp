@@ -8,6 +8,8 @@
 // health bar each, half of them per side) and 150 projectiles, all moving along a recorded
 // path, rendered with the settings the frontend picks for the renderer it finds.
 //
+// With STACKFORT_BENCH_SCREENSHOT=FILE.png the wave's last frame is also written there.
+//
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench --benchmark_min_time=3
 // and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count.
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,7 +46,9 @@
 #include "platform/view/Light.h"
 #include "platform/view/MeshRenderer.h"
 #include "render/IconAtlas.h"
+#include "render/PngCodec.h"
 #include "render/Renderer.h"
+#include "render/Screenshot.h"
 #include "render/UiRenderer.h"
 
 namespace stackfort {
@@ -205,7 +210,7 @@ void Frame(benchmark::State& state) {
     state.counters["ui_ms"] = ui / n;
     state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
 }
-BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kWaveUnits = 300;
 constexpr int kWaveProjectiles = 150;
@@ -373,6 +378,8 @@ void Wave(benchmark::State& state) {
     display.renderer->SetMeasuring(true);
     double collect = 0, shadow = 0, main = 0, smoothing = 0, ui = 0, frame = 0;
     float t = 0.0f;
+    Image shot;
+    std::string shotFile;
     for (auto _ : state) {
         const auto frameStart = Clock::now();
         t += 1.0f / 60.0f;
@@ -393,9 +400,15 @@ void Wave(benchmark::State& state) {
         shadow += timings.shadowMs;
         main += timings.mainMs;
         smoothing += timings.smoothingMs;
-        SDL_GL_SwapWindow(display.window);
         frame += std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+        if (const char* file = std::getenv("STACKFORT_BENCH_SCREENSHOT")) {
+            shot = CaptureFramebuffer(kWidth, kHeight);
+            shotFile = file;
+        }
+        SDL_GL_SwapWindow(display.window);
     }
+    if (!shotFile.empty() && !WritePngFile(shotFile, shot, error))
+        state.SkipWithError(error.c_str());
     const auto n = static_cast<double>(state.iterations());
     state.counters["fps"] = 1000.0 * n / frame;
     state.counters["collect_ms"] = collect / n;
@@ -406,7 +419,7 @@ void Wave(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(display.renderer->timings().instances);
     state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
 }
-BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace stackfort

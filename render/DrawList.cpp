@@ -145,6 +145,15 @@ void DrawList::Collect(Scene& scene, glm::vec3 viewer, const glm::mat4* view) {
     }
     std::erase_if(solid_, [](const DrawBatch& batch) { return batch.instances.empty(); });
     std::erase_if(silhouettes_, [](const DrawBatch& batch) { return batch.instances.empty(); });
+    // Ground layers lie on each other (paths and plots on the field): the upper ones first,
+    // so the depth test spares the pixels of those under them.
+    for (DrawBatch& batch : solid_) {
+        if (batch.castShadows) continue;
+        std::stable_sort(batch.instances.begin(), batch.instances.end(),
+                         [](const DrawInstance& a, const DrawInstance& b) {
+                             return a.model[3].y > b.model[3].y;
+                         });
+    }
     solidIndex_.clear();
     for (size_t i = 0; i < solid_.size(); ++i)
         solidIndex_[BatchSlot(solid_[i].mesh, solid_[i].castShadows)] = i;
