@@ -77,6 +77,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, int& exitCode
     app.add_option("--seed", options.seed, "seed of the game's random numbers")->check(kCount);
     app.add_flag("--autoplay", options.autoplay,
                  "a built-in player steers the hero through the joystick, as a person would");
+    app.add_flag("--stats", options.stats,
+                 "(windowed) print the frame times (median, p99, max, per stage) at the end");
     auto* input = app.add_option("--input", options.input, "replay recorded pointer events")
                       ->check(CLI::ExistingFile);
     app.add_option("--record", options.record, "record pointer events to FILE")->excludes(input);

@@ -22,6 +22,7 @@ struct CommandLine {
     std::optional<uint64_t> frames;
     uint64_t seed = 1;
     bool autoplay = false;
+    bool stats = false;  // windowed: print the frame-time distribution at the end
     std::optional<std::filesystem::path> input;
     std::optional<std::filesystem::path> record;
     std::vector<ScreenshotRequest> screenshots;

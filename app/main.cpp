@@ -64,6 +64,7 @@ WindowOptions WindowOptionsFor(const CommandLine& options, SaveStore& store,
     }
     window.seconds = options.seconds;
     window.frames = options.frames;
+    window.stats = options.stats;
     window.stopRequested = &gStopRequested;
     window.beforeStep = beforeFrame;
     window.onEndOfFrame = [&store](Scene&) { store.CommitFrame(); };

@@ -1,6 +1,8 @@
 #include "hero/TouchDynamicJoystick.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/input/InputState.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
@@ -14,18 +16,26 @@ void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {
         .Field("canvas", &TouchDynamicJoystick::canvas)
         .Field("RestorePosition", &TouchDynamicJoystick::RestorePosition)
         .Field("iconJoystick", &TouchDynamicJoystick::iconJoystick)
-        .Field("KnobDynamic", &TouchDynamicJoystick::KnobDynamic);
+        .Field("KnobDynamic", &TouchDynamicJoystick::KnobDynamic)
+        .Field("keyboardHint", &TouchDynamicJoystick::keyboardHint);
 }
 
 void TouchDynamicJoystick::Start() {
     Initialization();
     if (const auto* rect = GetComponent<RectTransform>()) _initialPosition = rect->anchoredPosition;
     if (JoystickKnobImage) ShowBackground(false);
+    if (keyboardHint) keyboardHint->SetActive(scene().System<InputState>().HasKeyboard());
+}
+
+void TouchDynamicJoystick::Update() {
+    DynamicJoysctick::Update();
+    // The hint goes once the hero moves, whichever device moved it.
+    if (Value() != glm::vec2(0.0f)) HideHint();
 }
 
 void TouchDynamicJoystick::OnPointerDown(const PointerEventData& data) {
     // The hint only shows until the player has found the stick.
-    if (iconJoystick && iconJoystick->activeSelf()) iconJoystick->SetActive(false);
+    HideHint();
     const glm::vec2 touch = ToCanvas(data.position);
     if (JoystickBackImage) {
         JoystickBackImage->anchoredPosition = touch;
@@ -58,6 +68,10 @@ glm::vec2 TouchDynamicJoystick::ToCanvas(glm::vec2 screenPixels) const {
     const Canvas* scaling = canvas ? canvas.get() : gameObject().GetComponentInParent<Canvas>();
     const float scale = scaling ? scaling->scaleFactor() : 1.0f;
     return scale > 0.0f ? screenPixels / scale : screenPixels;
+}
+
+void TouchDynamicJoystick::HideHint() {
+    if (iconJoystick && iconJoystick->activeSelf()) iconJoystick->SetActive(false);
 }
 
 void TouchDynamicJoystick::ShowBackground(bool shown) {

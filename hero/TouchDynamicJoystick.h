@@ -23,6 +23,7 @@ public:
     static void Declare(Declaration<TouchDynamicJoystick>& d);
 
     void Start() override;
+    void Update() override;
     void Release() override;
 
     void OnPointerDown(const PointerEventData& data) override;
@@ -35,11 +36,14 @@ public:
     bool RestorePosition = true;
     Ref<GameObject> iconJoystick;
     Ref<GameObject> KnobDynamic;
+    // The part of the hint that names the keyboard's keys, shown only where there is one.
+    Ref<GameObject> keyboardHint;
 
 private:
     // Screen pixels to canvas units.
     glm::vec2 ToCanvas(glm::vec2 screenPixels) const;
     void ShowBackground(bool shown);
+    void HideHint();
 
     glm::vec2 _initialPosition{0.0f};
 };

@@ -24,6 +24,10 @@ constexpr int kShadowMapSize = 2048;
 constexpr int kFacetedSegments = 24;
 constexpr int kBallSegments = 12;
 constexpr int kBallRings = 8;
+// The coarse meshes of round shapes that look small.
+constexpr int kCoarseFacetedSegments = 10;
+constexpr int kCoarseBallSegments = 7;
+constexpr int kCoarseBallRings = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,17 +77,20 @@ GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
 }
 
 MeshData Generate(const MeshKey& key) {
+    const int faceted = key.coarse ? kCoarseFacetedSegments : kFacetedSegments;
+    const int segments = key.coarse ? kCoarseBallSegments : kBallSegments;
+    const int rings = key.coarse ? kCoarseBallRings : kBallRings;
     switch (key.shape) {
         case PrimitiveShape::Box:
             return meshes::Box();
         case PrimitiveShape::Cylinder:
-            return meshes::Cylinder(kFacetedSegments);
+            return meshes::Cylinder(faceted);
         case PrimitiveShape::Sphere:
-            return meshes::Sphere(kBallSegments, kBallRings);
+            return meshes::Sphere(segments, rings);
         case PrimitiveShape::Capsule:
-            return meshes::Capsule(key.capsuleQuarters / 4.0f, kBallSegments, kBallRings);
+            return meshes::Capsule(key.capsuleQuarters / 4.0f, segments, rings);
         case PrimitiveShape::Cone:
-            return meshes::Cone(kFacetedSegments);
+            return meshes::Cone(faceted);
         case PrimitiveShape::Plane:
             return meshes::Plane();
     }
@@ -195,7 +202,7 @@ struct OffscreenTarget {
 
 struct Renderer::Gpu {
     ShaderProgram scene, depth, sky, smooth;
-    ShadowMap shadowMap;
+    std::unique_ptr<ShadowMap> shadowMap = std::make_unique<ShadowMap>();
     OffscreenTarget offscreen;
     GLuint instanceBuffer = 0;
     GLuint emptyVertexArray = 0;
@@ -220,6 +227,18 @@ struct Renderer::Gpu {
     }
 };
 
+RenderQuality RenderQuality::For(bool softwareRenderer) {
+    if (softwareRenderer) return {false, 1024, 0.7f};
+    return {};
+}
+
+bool IsSoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    return renderer.find("llvmpipe") != std::string::npos ||
+           renderer.find("softpipe") != std::string::npos;
+}
+
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
@@ -229,12 +248,22 @@ bool Renderer::Initialise(std::string& error) {
         !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
-        !gpu_->shadowMap.Create(kShadowMapSize, error)) {
+        !gpu_->shadowMap->Create(kShadowMapSize, error)) {
         gpu_.reset();
         return false;
     }
     glGenBuffers(1, &gpu_->instanceBuffer);
     glGenVertexArrays(1, &gpu_->emptyVertexArray);
+    return true;
+}
+
+bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
+    smoothing_ = quality.edgeSmoothing;
+    resolutionScale_ = std::clamp(quality.resolutionScale, 0.25f, 1.0f);
+    if (gpu_->shadowMap->size() == quality.shadowMapSize) return true;
+    auto resized = std::make_unique<ShadowMap>();
+    if (!resized->Create(quality.shadowMapSize, error)) return false;
+    gpu_->shadowMap = std::move(resized);
     return true;
 }
 
@@ -244,7 +273,7 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     auto start = Clock::now();
     const View view = ViewOf(camera, width, height);
     const Lighting lighting = LightingOf(scene);
-    drawList_.Collect(scene, view.position);
+    drawList_.Collect(scene, view.position, &view.viewProjection);
     timings_.instances = drawList_.instanceCount();
 
     // Every instance of the frame goes up in one buffer; batches point into it.
@@ -256,6 +285,11 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     }
     for (const auto& batch : drawList_.seeThrough()) {
         seeThroughFirst.push_back(gpu.staging.size());
+        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
+    }
+    std::vector<size_t> silhouetteFirst;
+    for (const auto& batch : drawList_.silhouettes()) {
+        silhouetteFirst.push_back(gpu.staging.size());
         gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
     }
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
@@ -278,8 +312,8 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
     start = Clock::now();
     const glm::mat4 lightViewProjection = ShadowMap::Fit(
-        FocusOf(view), lighting.direction, lighting.shadowDistance, gpu.shadowMap.size());
-    gpu.shadowMap.BeginPass();
+        FocusOf(view), lighting.direction, lighting.shadowDistance, gpu.shadowMap->size());
+    gpu.shadowMap->BeginPass();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -292,18 +326,21 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     for (size_t i = 0; i < drawList_.solid().size(); ++i) {
         if (drawList_.solid()[i].castShadows) draw(drawList_.solid()[i], solidFirst[i]);
     }
-    gpu.shadowMap.EndPass();
+    gpu.shadowMap->EndPass();
     if (measuring_) glFinish();
     timings_.shadowMs = MillisecondsSince(start);
 
     start = Clock::now();
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    if (smoothing_) {
-        gpu.offscreen.Fit(width, height);
+    const int sceneWidth = std::max(1, static_cast<int>(std::lround(width * resolutionScale_)));
+    const int sceneHeight = std::max(1, static_cast<int>(std::lround(height * resolutionScale_)));
+    const bool stretched = sceneWidth != width || sceneHeight != height;
+    if (smoothing_ || stretched) {
+        gpu.offscreen.Fit(sceneWidth, sceneHeight);
         glBindFramebuffer(GL_FRAMEBUFFER, gpu.offscreen.framebuffer);
     }
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glDisable(GL_DEPTH_TEST);
@@ -338,10 +375,11 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.position));
     glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
     glUniform1f(program.Uniform("uGlow"), 0.0f);
-    glUniform2f(program.Uniform("uShadowTexel"), 1.0f / gpu.shadowMap.size(),
-                1.0f / gpu.shadowMap.size());
+    glUniform1i(program.Uniform("uSilhouette"), 0);
+    glUniform2f(program.Uniform("uShadowTexel"), 1.0f / gpu.shadowMap->size(),
+                1.0f / gpu.shadowMap->size());
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, gpu.shadowMap.texture());
+    glBindTexture(GL_TEXTURE_2D, gpu.shadowMap->texture());
     glUniform1i(program.Uniform("uShadowMap"), 0);
     // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
     // ground's pixels that objects cover.
@@ -355,6 +393,15 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // Outlines of what must stay in sight, only where something nearer covers it.
+    if (!drawList_.silhouettes().empty()) {
+        glDepthFunc(GL_GREATER);
+        glUniform1i(program.Uniform("uSilhouette"), 1);
+        for (size_t i = 0; i < drawList_.silhouettes().size(); ++i)
+            draw(drawList_.silhouettes()[i], silhouetteFirst[i]);
+        glUniform1i(program.Uniform("uSilhouette"), 0);
+        glDepthFunc(GL_LESS);
+    }
     for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
         const DrawBatch& batch = drawList_.seeThrough()[i];
         glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);
@@ -366,7 +413,23 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glBindVertexArray(0);
     if (measuring_) glFinish();
     timings_.mainMs = MillisecondsSince(start);
-    if (smoothing_) SmoothEdges(static_cast<unsigned>(target), width, height);
+    if (smoothing_) {
+        SmoothEdges(static_cast<unsigned>(target), width, height);
+    } else if (stretched) {
+        Stretch(static_cast<unsigned>(target), sceneWidth, sceneHeight, width, height);
+    }
+}
+
+void Renderer::Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height) {
+    const auto start = Clock::now();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->offscreen.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, fromWidth, fromHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    if (measuring_) glFinish();
+    timings_.smoothingMs = MillisecondsSince(start);
 }
 
 void Renderer::SmoothEdges(unsigned target, int width, int height) {
@@ -379,7 +442,8 @@ void Renderer::SmoothEdges(unsigned target, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
     glUniform1i(gpu.smooth.Uniform("uScene"), 0);
-    glUniform2f(gpu.smooth.Uniform("uTexel"), 1.0f / width, 1.0f / height);
+    glUniform2f(gpu.smooth.Uniform("uTexel"), 1.0f / gpu.offscreen.width,
+                1.0f / gpu.offscreen.height);
     glBindVertexArray(gpu.emptyVertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

@@ -21,6 +21,20 @@ struct RenderTimings {
     size_t drawCalls = 0;
 };
 
+// How much the renderer spends on a frame. A software renderer pays for every pixel and
+// texel on the processor: it draws without edge smoothing and with a smaller shadow map.
+struct RenderQuality {
+    bool edgeSmoothing = true;  // where the framebuffer has no multisampling
+    int shadowMapSize = 2048;
+    // The scene is drawn at this share of the framebuffer's width and height and stretched to
+    // it; the user interface stays sharp at full size.
+    float resolutionScale = 1.0f;
+    static RenderQuality For(bool softwareRenderer);
+};
+
+// True when the current context draws on the processor (Mesa's llvmpipe or softpipe).
+bool IsSoftwareRenderer();
+
 // Draws a scene's visible components with OpenGL 3.3: a sky gradient, then shadows from the
 // scene's light, then solid primitives in instanced batches, then see-through ones and bursts.
 // Where the framebuffer has no multisampling (software renderers), edge smoothing can draw the
@@ -40,19 +54,23 @@ public:
     void Render(Scene& scene, const Camera* camera, int width, int height);
 
     void SetMeasuring(bool measuring) { measuring_ = measuring; }
-    void SetEdgeSmoothing(bool smoothing) { smoothing_ = smoothing; }
+    // Smoothing and the shadow map's size; false (keeping the old map) when a map of the new
+    // size cannot be made.
+    bool SetQuality(const RenderQuality& quality, std::string& error);
     const RenderTimings& timings() const { return timings_; }
 
 private:
     struct Gpu;
 
     void SmoothEdges(unsigned target, int width, int height);
+    void Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height);
 
     std::unique_ptr<Gpu> gpu_;
     DrawList drawList_;
     RenderTimings timings_;
     bool measuring_ = false;
     bool smoothing_ = false;
+    float resolutionScale_ = 1.0f;
 };
 
 }  // namespace stackfort

@@ -79,7 +79,7 @@ uniform mat4 uViewProjection;
 
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColour;
+out vec4 vColour;   // linear colour, alpha as given
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -89,7 +89,8 @@ void main() {
     vec3 squared = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vNormal = m * (aNormal / max(squared, vec3(1e-8)));
     vWorld = world.xyz;
-    vColour = aColour;
+    // Per vertex rather than per pixel: a colour is the same over the whole primitive.
+    vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -97,7 +98,7 @@ void main() {
 const char* const kSceneFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColour;
+in vec4 vColour;    // linear
 
 uniform vec3 uToLight;          // unit vector towards the sun
 uniform vec3 uLightColour;      // linear, with intensity
@@ -108,13 +109,13 @@ uniform vec2 uFogRange;         // start, end distance
 uniform vec3 uCameraPosition;
 uniform float uShadowStrength;
 uniform float uGlow;            // 0 lit normally, 1 shows its own colour (bursts)
+uniform bool uSilhouette;       // flat colour with a bright rim: a hidden object's outline
 uniform mat4 uLightViewProjection;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
 out vec4 fragColour;
 
-vec3 ToLinear(vec3 c) { return pow(c, vec3(2.2)); }
 vec3 ToDisplay(vec3 c) { return pow(c, vec3(1.0 / 2.2)); }
 
 // Share of sunlight reaching the point: four filtered taps (each a 2x2 comparison) for soft
@@ -136,9 +137,14 @@ float Sunlight(vec3 normal) {
 
 void main() {
     vec3 normal = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
+    if (uSilhouette) {
+        float rim = 1.0 - abs(dot(normal, normalize(uCameraPosition - vWorld)));
+        fragColour = vec4(ToDisplay(vColour.rgb) * (0.7 + 0.6 * rim), vColour.a);
+        return;
+    }
     // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
     float grain = sin(vWorld.x * 0.55 + vWorld.z * 0.2) * sin(vWorld.z * 0.45 - vWorld.x * 0.15);
-    vec3 albedo = ToLinear(vColour.rgb) * (1.0 + 0.06 * grain);
+    vec3 albedo = vColour.rgb * (1.0 + 0.06 * grain);
     vec3 toEye = normalize(uCameraPosition - vWorld);
 
     float facing = dot(normal, uToLight);
@@ -149,7 +155,8 @@ void main() {
     vec3 colour = albedo * (ambient + uLightColour * diffuse * sun);
     vec3 halfway = normalize(uToLight + toEye);
     colour += uLightColour * pow(max(dot(normal, halfway), 0.0), 40.0) * 0.06 * sun;
-    colour += uAmbientSky * pow(1.0 - max(dot(normal, toEye), 0.0), 3.0) * 0.1;
+    float rim = 1.0 - max(dot(normal, toEye), 0.0);
+    colour += uAmbientSky * (rim * rim * rim) * 0.1;
     colour = mix(colour, albedo * 1.2, uGlow);
 
     float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPosition - vWorld));

@@ -26,6 +26,11 @@ namespace {
 constexpr float kFontPixels[] = {18.0f, 36.0f, 72.0f};
 constexpr float kLineSpacing = 1.18f;
 constexpr int kRadialSegments = 64;
+constexpr float kOutlineFraction = 0.055f;  // of the font size
+// Eight directions around a label's glyphs, the diagonals pulled in to keep the outline round.
+constexpr glm::vec2 kOutlineOffsets[] = {{1.0f, 0.0f},  {-1.0f, 0.0f}, {0.0f, 1.0f},
+                                         {0.0f, -1.0f}, {0.7f, 0.7f},  {-0.7f, 0.7f},
+                                         {0.7f, -0.7f}, {-0.7f, -0.7f}};
 
 ImVec2 ToIm(glm::vec2 v) {
     return {v.x, v.y};
@@ -290,10 +295,11 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
               : row == 1 ? (box.min.y + box.max.y - height) * 0.5f
                          : box.max.y - height;
 
-    const bool shadowed = Luminance(colour) > 0.5f;
+    // Light labels get a dark outline so they read over sky, grass and sand alike.
+    const bool outlined = Luminance(colour) > 0.5f;
     const ImU32 main = ToColour(colour);
-    const ImU32 shadow = ToColour({0.05f, 0.05f, 0.1f, 0.4f * colour.a});
-    const ImVec2 shadowOffset{0.0f, std::max(1.0f, size * 0.06f)};
+    const ImU32 outline = ToColour({0.04f, 0.05f, 0.09f, 0.85f * colour.a});
+    const float outlineWidth = std::max(1.0f, size * kOutlineFraction);
     for (const TextLine& line : lines) {
         const float x = column == 0   ? box.min.x
                         : column == 1 ? (box.min.x + box.max.x - line.width) * 0.5f
@@ -304,9 +310,13 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
             if (piece.kind == TextRun::Kind::Text) {
                 const char* begin = piece.text.data();
                 const char* end = begin + piece.text.size();
-                if (shadowed)
-                    list_->AddText(font, size, {at.x + shadowOffset.x, at.y + shadowOffset.y},
-                                   shadow, begin, end);
+                if (outlined) {
+                    for (const glm::vec2 offset : kOutlineOffsets)
+                        list_->AddText(
+                            font, size,
+                            {at.x + offset.x * outlineWidth, at.y + offset.y * outlineWidth},
+                            outline, begin, end);
+                }
                 list_->AddText(font, size, at, main, begin, end);
                 continue;
             }

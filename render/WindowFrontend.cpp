@@ -28,6 +28,7 @@
 #include "render/AudioOutput.h"
 #include "render/ControllerHaptics.h"
 #include "render/DebugInspector.h"
+#include "render/FrameStats.h"
 #include "render/IconAtlas.h"
 #include "render/Input.h"
 #include "render/PngCodec.h"
@@ -77,13 +78,6 @@ void FitCameras(Scene& scene, int width, int height) {
         camera->SetPixelSize(width, height);
 }
 
-bool IsSoftwareRenderer() {
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer = name ? name : "";
-    return renderer.find("llvmpipe") != std::string::npos ||
-           renderer.find("softpipe") != std::string::npos;
-}
-
 }  // namespace
 
 struct WindowFrontend::State {
@@ -102,6 +96,7 @@ struct WindowFrontend::State {
     ScreenshotSchedule screenshots{{}};
     std::vector<SDL_GameController*> controllers;
     ControllerHaptics haptics{controllers};
+    FrameStats stats;
 
     Clock::time_point lastFrame{};
     double gameTime = 0.0;  // scaled, over every scene played so far
@@ -178,10 +173,13 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     }
     SDL_ShowWindow(state->window);
     if (!state->renderer->Initialise(error)) return nullptr;
-    // Without multisampling, edges are smoothed after drawing (unless antialiasing is off).
+    // Without multisampling, edges are smoothed after drawing (unless antialiasing is off or
+    // the renderer cannot spare the time).
     int samples = 0;
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-    state->renderer->SetEdgeSmoothing(options.multisample > 0 && samples == 0);
+    RenderQuality quality = RenderQuality::For(IsSoftwareRenderer());
+    quality.edgeSmoothing = quality.edgeSmoothing && options.multisample > 0 && samples == 0;
+    if (!state->renderer->SetQuality(quality, error)) return nullptr;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -241,6 +239,11 @@ WindowFrontend::~WindowFrontend() = default;
 
 int WindowFrontend::status() const {
     return state_->status;
+}
+
+void WindowFrontend::PrintStats() const {
+    std::fputs(state_->stats.Report().c_str(), stdout);
+    std::fflush(stdout);
 }
 
 // ---- Events ----
@@ -311,8 +314,12 @@ void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& sce
             SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
         }
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            scene.System<UiSystem>().QueueKey(UiKey::Enter);
+            break;
         case SDL_SCANCODE_ESCAPE:
-            if (options.onEscape) options.onEscape(scene);
+            scene.System<UiSystem>().QueueKey(UiKey::Escape);
             break;
         default:
             break;
@@ -330,6 +337,7 @@ void WindowFrontend::State::FeedInput(Scene& scene) {
     for (const PointerInput& pointer : input.TakePointers())
         ui.QueuePointer(pointer.id, pointer.position, pointer.phase);
     scene.System<InputState>().SetKeyboardStick(input.Stick());
+    scene.System<InputState>().SetHasKeyboard(true);
 }
 
 // ---- One frame ----
@@ -376,7 +384,7 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     // Again after the step: cameras that appeared during it have not been sized yet.
     FitCameras(scene, width, height);
     const Camera* camera = scene.FindObjectOfType<Camera>();
-    renderer->SetMeasuring(inspector.visible());
+    renderer->SetMeasuring(inspector.visible() || options.stats);
     renderer->Render(scene, camera, width, height);
 
     const Clock::time_point uiStart = Clock::now();
@@ -393,8 +401,11 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
     inspector.Draw(scene, renderer->timings(), lastUiMs, frameMs);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (inspector.visible()) glFinish();
+    if (inspector.visible() || options.stats) glFinish();
     lastUiMs = MillisecondsBetween(uiStart, Clock::now());
+    // The first frame's time is a stand-in (it has no past), so it is not counted.
+    if (options.stats && scene.time().frameCount > 1)
+        stats.Add(frameMs, renderer->timings(), lastUiMs);
 }
 
 void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height) {
@@ -426,10 +437,15 @@ int RunWindowed(SceneHost& host, const WindowOptions& options) {
         LogError("window", "{}", error);
         return 1;
     }
+    int status = 0;
     while (window->RunFrame(*host.activeScene())) {
-        if (!host.ApplyPendingLoad()) return 2;
+        if (!host.ApplyPendingLoad()) {
+            status = 2;
+            break;
+        }
     }
-    return window->status();
+    if (options.stats) window->PrintStats();
+    return status != 0 ? status : window->status();
 }
 
 }  // namespace stackfort

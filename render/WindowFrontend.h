@@ -27,6 +27,9 @@ struct WindowOptions {
     std::vector<ScheduledScreenshot> screenshots;
     std::optional<double> seconds;   // stop after this much game time, counted over all scenes
     std::optional<uint64_t> frames;  // stop after this many frames, counted over all scenes
+    // Time every frame's render stages (each waited for, which costs a little) and print their
+    // distribution to stdout when the window closes.
+    bool stats = false;
     const std::atomic<bool>* stopRequested = nullptr;  // e.g. set by a signal handler
     // Before each step, after the devices' input is queued (replayed input goes in here).
     std::function<void(Scene&)> beforeStep;
@@ -37,8 +40,6 @@ struct WindowOptions {
     ServiceRegistry* services = nullptr;
     SimulatedAds* ads = nullptr;
     LinuxDeviceInfo* device = nullptr;
-    // Escape, the desktop's back button.
-    std::function<void(Scene&)> onEscape;
 };
 
 // True when a window can be opened (a display is there to show it).
@@ -60,6 +61,8 @@ public:
     bool RunFrame(Scene& scene);
     // 0, or 1 once a screenshot could not be written.
     int status() const;
+    // The frame-time distribution so far (WindowOptions::stats), to stdout.
+    void PrintStats() const;
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace stackfort {
 
@@ -84,9 +85,21 @@ void AudioMixer::Mix(float* out, int frames) {
 
     std::fill(out, out + frames, 0.0f);
     std::erase_if(voices_, [&](Voice& voice) { return !MixVoice(voice, out, frames); });
-    const float master = masterVolume();
-    for (int i = 0; i < frames; ++i)
-        out[i] = std::clamp(out[i] * master, -1.0f, 1.0f);
+    Master(out, frames);
+}
+
+void AudioMixer::Master(float* out, int frames) {
+    static const float kReleasePerSample =
+        std::exp(-1.0f / (kLimiterRelease * AudioClipLibrary::kSampleRate));
+    const float gain = masterVolume() * kHeadroom;
+    for (int i = 0; i < frames; ++i) {
+        const float sample = out[i] * gain;
+        // The held peak jumps to any louder sample, so none exceeds the ceiling, and decays
+        // slowly, so the gain does not follow the waveform within a cycle.
+        limiterPeak_ = std::max(std::abs(sample), limiterPeak_ * kReleasePerSample);
+        const float limit = limiterPeak_ > kCeiling ? kCeiling / limiterPeak_ : 1.0f;
+        out[i] = std::clamp(sample * limit, -kCeiling, kCeiling);  // rounding's last bit
+    }
 }
 
 }  // namespace stackfort

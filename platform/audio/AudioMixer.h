@@ -14,10 +14,18 @@ namespace stackfort {
 // commands (play, stop, volume); the audio thread pulls samples with Mix. Commands wait in a
 // mutex-guarded queue that Mix swaps out in O(1), so neither side holds the lock for long and
 // Mix does not allocate. Shared by pointer so a device callback can outlive the scene.
+//
+// The sum is taken down by kHeadroom, so one full-scale clip passes untouched, and a peak
+// limiter holds many voices together under kCeiling instead of clipping them: its gain drops
+// at once to meet a louder peak and recovers over kLimiterRelease, so it scales whole
+// stretches of the waveform rather than flattening their tops.
 class AudioMixer {
 public:
     using VoiceId = uint64_t;
     static constexpr int kMaxVoices = 48;
+    static constexpr float kHeadroom = 0.5f;         // -6 dB
+    static constexpr float kCeiling = 0.89f;         // -1 dBFS
+    static constexpr float kLimiterRelease = 0.12f;  // seconds for the gain to recover by 1/e
 
     explicit AudioMixer(std::shared_ptr<const AudioClipLibrary> clips);
 
@@ -56,6 +64,8 @@ private:
     void StartVoice(const Command& command);
     // Adds one voice into out; false when it has finished.
     static bool MixVoice(Voice& voice, float* out, int frames);
+    // Headroom, listener volume and the limiter over the summed voices.
+    void Master(float* out, int frames);
 
     std::shared_ptr<const AudioClipLibrary> clips_;
     std::atomic<float> masterVolume_{1.0f};
@@ -66,6 +76,7 @@ private:
     // Audio thread only.
     std::vector<Command> pending_;
     std::vector<Voice> voices_;
+    float limiterPeak_ = 0.0f;  // the held peak the limiter's gain follows
 };
 
 }  // namespace stackfort

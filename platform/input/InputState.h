@@ -18,9 +18,13 @@ public:
     // right is +x, up is +y, length at most 1.
     glm::vec2 KeyboardStick() const { return keyboardStick_; }
     void SetKeyboardStick(glm::vec2 stick);
+    // A keyboard is at hand (a desktop window), so hints can name its keys.
+    bool HasKeyboard() const { return hasKeyboard_; }
+    void SetHasKeyboard(bool hasKeyboard) { hasKeyboard_ = hasKeyboard; }
 
 private:
     glm::vec2 keyboardStick_{0.0f};
+    bool hasKeyboard_ = false;
 };
 
 }  // namespace stackfort

@@ -30,6 +30,7 @@
 #include "platform/view/CameraRig.h"
 #include "platform/view/Light.h"
 #include "platform/view/MeshRenderer.h"
+#include "platform/view/Silhouette.h"
 #include "platform/view/VisualRegistry.h"
 
 namespace stackfort {
@@ -37,6 +38,7 @@ namespace stackfort {
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     registry.Add<Animator>().Add<ClipPlayer>().Add<AudioSource>();
     registry.Add<Camera>().Add<CameraRig>().Add<Light>().Add<MeshRenderer>().Add<BurstEffect>();
+    registry.Add<Silhouette>();
     registry.Add<Canvas>().Add<CanvasGroup>().Add<RectTransform>().Add<ObjectSwitch>();
     registry.Add<UiImage>().Add<UiText>().Add<UiSlider>().Add<UiButton>();
     registry.Add<Rigidbody>().Add<BoxCollider>().Add<SphereCollider>().Add<CapsuleCollider>();

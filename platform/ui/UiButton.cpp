@@ -6,7 +6,10 @@
 namespace stackfort {
 
 void UiButton::Declare(Declaration<UiButton>& d) {
-    d.Field("interactable", &UiButton::interactable).Field("onClick", &UiButton::onClick);
+    d.Field("interactable", &UiButton::interactable)
+        .Field("enterKey", &UiButton::enterKey)
+        .Field("escapeKey", &UiButton::escapeKey)
+        .Field("onClick", &UiButton::onClick);
 }
 
 bool UiButton::IsInteractable() const {

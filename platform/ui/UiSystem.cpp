@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiButton.h"
 #include "platform/ui/UiGraphic.h"
 
 namespace stackfort {
@@ -72,6 +73,24 @@ UiGraphic* UiSystem::Raycast(glm::vec2 screenPosition) const {
     return nullptr;
 }
 
+bool UiSystem::PressKey(UiKey key) {
+    const std::vector<Canvas*> canvases = CanvasesInDrawOrder();
+    for (auto canvas = canvases.rbegin(); canvas != canvases.rend(); ++canvas) {
+        if ((*canvas)->renderMode != CanvasRenderMode::ScreenSpace) continue;
+        const std::vector<UiGraphic*> graphics = (*canvas)->GraphicsInDrawOrder();
+        for (auto graphic = graphics.rbegin(); graphic != graphics.rend(); ++graphic) {
+            if (!(*graphic)->isActiveAndEnabled()) continue;
+            UiButton* button = (*graphic)->GetComponent<UiButton>();
+            if (!button || !button->isActiveAndEnabled() || !button->IsInteractable()) continue;
+            if (key == UiKey::Enter ? button->enterKey : button->escapeKey) {
+                button->onClick.Invoke();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void UiSystem::QueuePointer(int pointerId, glm::vec2 position, PointerPhase phase) {
     queue_.push_back(QueuedPointer{pointerId, position, phase});
     if (observer_) observer_(pointerId, position, phase);
@@ -83,6 +102,10 @@ void UiSystem::OnFrameStart() {
     events.swap(queue_);
     for (const QueuedPointer& event : events)
         Dispatch(event);
+    std::vector<UiKey> keys;
+    keys.swap(keys_);
+    for (const UiKey key : keys)
+        PressKey(key);
 }
 
 void UiSystem::Dispatch(const QueuedPointer& event) {

@@ -34,6 +34,7 @@ class Scene;
 class UiGraphic;
 
 enum class PointerPhase { Down, Move, Up };
+enum class UiKey { Enter, Escape };
 
 class UiSystem : public SceneSystem {
 public:
@@ -63,6 +64,9 @@ public:
     }
     // The topmost element that accepts the pointer at a screen position, or null.
     UiGraphic* Raycast(glm::vec2 screenPosition) const;
+    // A key for the buttons, handled at the start of the frame with the pointers: it presses
+    // the topmost shown, interactable button that takes it (the window on top's OK or Close).
+    void QueueKey(UiKey key) { keys_.push_back(key); }
 
     // A callback run once per frame in the render phase while `owner` is active and enabled;
     // it goes away with its owner.
@@ -95,6 +99,7 @@ private:
 
     void Dispatch(const QueuedPointer& event);
     bool Intercepted(const QueuedPointer& event);
+    bool PressKey(UiKey key);
     void PointerDown(int id, glm::vec2 position);
     void PointerMove(int id, glm::vec2 position);
     void PointerUp(int id, glm::vec2 position);
@@ -102,6 +107,7 @@ private:
     glm::vec2 screenSize_ = kDefaultScreenSize;
     std::vector<Canvas*> canvases_;
     std::vector<QueuedPointer> queue_;
+    std::vector<UiKey> keys_;
     PointerObserver observer_;
     PointerInterceptor interceptor_;
     std::set<int> intercepted_;  // pointers pressed on the layer above

@@ -59,6 +59,8 @@ protected:
         knob = &scene.CreateObject("Knob", &stickObject.transform());
         knob->SetActive(false);
         hint = &scene.CreateObject("Hint", &canvasObject.transform());
+        keysHint = &scene.CreateObject("Keys", &hint->transform());
+        scene.System<InputState>().SetHasKeyboard(hasKeyboard);
 
         stick = &stickObject.AddComponent<TouchDynamicJoystick>();
         if (withCamera) stick->TargetCamera = &camera;
@@ -68,6 +70,7 @@ protected:
         stick->JoystickKnobImage = back->GetComponent<UiImage>();
         stick->KnobDynamic = knob;
         stick->iconJoystick = hint;
+        stick->keyboardHint = keysHint;
         stick->JoystickValue.AddListener([this](glm::vec2 value) { published.push_back(value); });
         scene.Activate();
         scene.Step(kFrame);
@@ -87,6 +90,8 @@ protected:
     GameObject* back = nullptr;
     GameObject* knob = nullptr;
     GameObject* hint = nullptr;
+    GameObject* keysHint = nullptr;
+    bool hasKeyboard = true;
     TouchDynamicJoystick* stick = nullptr;
     std::vector<glm::vec2> published;
 };
@@ -232,6 +237,27 @@ TEST_F(Joystick, KeyboardSteersWhileIdleAndATouchWins) {
     input.SetKeyboardStick({0.0f, 0.0f});
     scene.Step(kFrame);
     EXPECT_EQ(Last(), glm::vec2(0.0f));
+}
+
+TEST_F(Joystick, TheHintNamesTheKeysOnlyWhereThereIsAKeyboard) {
+    hasKeyboard = false;
+    Build();
+    EXPECT_TRUE(hint->activeSelf());
+    EXPECT_FALSE(keysHint->activeSelf());
+}
+
+TEST_F(Joystick, TheHintGoesOnceTheKeyboardMovesTheHeroAndStaysGone) {
+    Build();
+    EXPECT_TRUE(keysHint->activeSelf());
+    InputState& input = scene.System<InputState>();
+    scene.Step(kFrame);
+    EXPECT_TRUE(hint->activeSelf()) << "standing still keeps it";
+    input.SetKeyboardStick({1.0f, 0.0f});
+    scene.Step(kFrame);
+    EXPECT_FALSE(hint->activeSelf());
+    input.SetKeyboardStick({0.0f, 0.0f});
+    scene.Step(kFrame);
+    EXPECT_FALSE(hint->activeSelf());
 }
 
 TEST_F(Joystick, DisabledMidTouchItLetsGo) {

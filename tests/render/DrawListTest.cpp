@@ -7,6 +7,7 @@
 #include "platform/core/Scene.h"
 #include "platform/view/BurstEffect.h"
 #include "platform/view/MeshRenderer.h"
+#include "platform/view/Silhouette.h"
 #include "render/DrawList.h"
 #include "render/Poses.h"
 
@@ -221,6 +222,64 @@ TEST_F(DrawListFixture, BurstsGrowAndFadeAsSeeThroughSpheres) {
     Collect();
     EXPECT_NEAR(burst.CurrentRadius(), 3.0f, 1e-4f);
     EXPECT_TRUE(list.seeThrough().empty()) << "a finished burst is invisible";
+}
+
+TEST_F(DrawListFixture, SolidMeshesUnderASilhouetteAreListedAgainInItsColour) {
+    GameObject& hero = scene.CreateObject("Hero");
+    hero.transform().SetLocalPosition({5, 0, 0});
+    auto& silhouette = hero.AddComponent<Silhouette>();
+    silhouette.colour = {0, 0.5f, 1, 0.8f};
+    Add("Body", PrimitiveShape::Capsule, {0, 1, 0}, {1, 1, 1, 1}, &hero.transform());
+    Transform& arm =
+        Add("Arm", PrimitiveShape::Box, {1, 1, 0}, {1, 1, 1, 1}, &hero.transform()).transform();
+    Add("Hand", PrimitiveShape::Box, {0, -0.5f, 0}, {1, 1, 1, 1}, &arm);
+    Add("Glow", PrimitiveShape::Sphere, {0, 2, 0}, {1, 1, 1, 0.5f}, &hero.transform());
+    Add("Wall", PrimitiveShape::Box, {5, 0, -3});
+    scene.Activate();
+    Collect();
+
+    size_t outlined = 0;
+    for (const DrawBatch& batch : list.silhouettes()) {
+        for (const DrawInstance& instance : batch.instances) {
+            ++outlined;
+            EXPECT_EQ(instance.colour, silhouette.colour);
+            EXPECT_GT(Origin(instance).x, 4.0f) << "placed where the hero's parts are";
+        }
+    }
+    EXPECT_EQ(outlined, 3u) << "body, arm and hand; not the see-through glow nor the wall";
+
+    silhouette.SetEnabled(false);
+    Collect();
+    EXPECT_TRUE(list.silhouettes().empty());
+}
+
+TEST_F(DrawListFixture, WithAViewWhatLiesOutsideIsLeftOutAndFarRoundShapesAreCoarse) {
+    // A camera at the origin looking along +Z, 60 degrees high, square.
+    const glm::mat4 view = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 500.0f) *
+                           glm::lookAtLH(glm::vec3(0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0));
+    Add("Near", PrimitiveShape::Sphere, {0, 0, 5});
+    Add("Far", PrimitiveShape::Sphere, {0, 0, 120});
+    Add("Behind", PrimitiveShape::Sphere, {0, 0, -20});
+    Add("JustBesideTheView", PrimitiveShape::Box, {10, 0, 10});
+    Add("FarBox", PrimitiveShape::Box, {0, 0, 120});
+    scene.Activate();
+    list.Collect(scene, glm::vec3(0), &view);
+
+    size_t fine = 0, coarse = 0, boxes = 0;
+    for (const DrawBatch& batch : list.solid()) {
+        const size_t n = batch.instances.size();
+        if (batch.mesh.shape == PrimitiveShape::Box) boxes += n;
+        if (batch.mesh.shape != PrimitiveShape::Sphere) continue;
+        (batch.mesh.coarse ? coarse : fine) += n;
+        for (const DrawInstance& instance : batch.instances)
+            EXPECT_GT(Origin(instance).z, 0.0f) << "nothing behind the camera";
+    }
+    EXPECT_EQ(fine, 1u);
+    EXPECT_EQ(coarse, 1u);
+    EXPECT_EQ(boxes, 2u) << "a box is never coarse, and one near the view's edge may shadow it";
+
+    list.Collect(scene, glm::vec3(0));
+    EXPECT_EQ(list.instanceCount(), 5u) << "without a view everything, in full detail";
 }
 
 TEST(Poses, StatesMoveAsTheirNamesSay) {

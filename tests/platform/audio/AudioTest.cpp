@@ -142,13 +142,42 @@ TEST_F(AudioFixture, PlayOnAwakeStartsTheSourceWhenItIsEnabled) {
     EXPECT_GT(Rms(Pull()), 0.01f);
 }
 
-TEST_F(AudioFixture, ManyLoudVoicesStayWithinRange) {
+TEST_F(AudioFixture, ManyLoudVoicesAreLimitedUnderTheCeilingNotClipped) {
     const AudioClip& boom = *audio.clips().Find("explosion");
     for (int i = 0; i < AudioMixer::kMaxVoices + 10; ++i)
         audio.Play(boom, 1.0f, 1.0f + 0.01f * i, false);
-    const std::vector<float> out = Pull();
-    EXPECT_LE(Peak(out), 1.0f);
+    const std::vector<float> out = Pull(4 * kBlock);
+    EXPECT_LE(Peak(out), AudioMixer::kCeiling + 1e-6f);
     EXPECT_GT(Rms(out), 0.1f);
+    // Clipping flattens the loud stretches into long runs of samples at the ceiling; the
+    // limiter holds it only while the sum is still rising to its loudest.
+    int run = 0, longestRun = 0;
+    for (float s : out) {
+        run = std::abs(s) > AudioMixer::kCeiling - 1e-4f ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    EXPECT_LT(longestRun, 64) << "flattened for more than the attack of the loudest peak";
+}
+
+TEST_F(AudioFixture, OneFullScaleVoicePassesWithHeadroomAndUntouchedByTheLimiter) {
+    const AudioClip& boom = *audio.clips().Find("explosion");
+    audio.Play(boom, 1.0f, 1.0f, false);
+    const std::vector<float> out = Pull();
+    for (int i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(out[i], boom.samples[i] * AudioMixer::kHeadroom, 1e-6f) << i;
+}
+
+TEST_F(AudioFixture, TheLimiterLetsGoAfterALoudBurst) {
+    const AudioClip& boom = *audio.clips().Find("explosion");
+    for (int i = 0; i < 30; ++i)
+        audio.Play(boom, 1.0f, 1.0f + 0.01f * i, false);
+    Pull(4 * kBlock);
+    audio.mixer()->StopAll();
+    Pull(AudioClipLibrary::kSampleRate);  // a second of silence
+    audio.Play(boom, 1.0f, 1.0f, false);
+    const std::vector<float> out = Pull();
+    for (int i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(out[i], boom.samples[i] * AudioMixer::kHeadroom, 1e-4f) << i;
 }
 
 TEST_F(AudioFixture, TheMixerOutlivesItsSceneInSilence) {

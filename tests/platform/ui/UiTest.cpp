@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -349,6 +351,65 @@ TEST_F(UiFixture, ButtonsClickOnlyWhileInteractable) {
     canvas.AddComponent<CanvasGroup>().interactable = false;
     click();
     EXPECT_EQ(clicks, 1) << "a group above can switch buttons off";
+}
+
+// Two windows, one over the other, each with an OK button taking Enter and Escape.
+struct KeyFixture : UiFixture {
+    GameObject& canvas = MakeCanvas("Canvas");
+    GameObject& hud = MakePanel("Pause", canvas.transform(), {{0, 900}, {100, 100}}, false);
+    GameObject& lower = MakePanel("Lower", canvas.transform(), {{0, 0}, {500, 500}}, false);
+    GameObject& upper = MakePanel("Upper", canvas.transform(), {{100, 100}, {300, 300}}, false);
+    std::vector<std::string> pressed;
+
+    UiButton& Button(GameObject& window, bool enter, bool escape) {
+        GameObject& ok =
+            MakePanel(window.name() + "/OK", window.transform(), {{0, 0}, {80, 40}}, false);
+        auto& button = ok.AddComponent<UiButton>();
+        button.enterKey = enter;
+        button.escapeKey = escape;
+        button.onClick.AddListener([this, &ok] { pressed.push_back(ok.name()); });
+        return button;
+    }
+    void Key(UiKey key) {
+        ui.QueueKey(key);
+        scene.Step(1.0f / 60.0f);
+    }
+};
+
+TEST_F(KeyFixture, EnterAndEscapePressTheTopmostShownButtonThatTakesThem) {
+    Button(hud, false, true);
+    Button(lower, true, true);
+    UiButton& top = Button(upper, true, false);
+    struct Case {
+        std::string what;
+        UiKey key;
+        std::function<void()> before;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Enter: the window on top", UiKey::Enter, [] {}, "Upper/OK"},
+        {"Escape: the top window takes no Escape, the one below does", UiKey::Escape, [] {},
+         "Lower/OK"},
+        {"a button that is not interactable is passed over", UiKey::Enter,
+         [&] { top.interactable = false; }, "Lower/OK"},
+        {"a hidden window is passed over", UiKey::Enter,
+         [&] {
+             top.interactable = true;
+             upper.SetActive(false);
+         },
+         "Lower/OK"},
+        {"with no window, the HUD's Escape button", UiKey::Escape, [&] { lower.SetActive(false); },
+         "Pause/OK"},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        pressed.clear();
+        Key(c.key);
+        EXPECT_EQ(pressed, std::vector<std::string>{c.expected}) << c.what;
+    }
+    pressed.clear();
+    Key(UiKey::Enter);
+    EXPECT_TRUE(pressed.empty()) << "no shown button takes Enter";
 }
 
 struct SliderFixture : UiFixture {
