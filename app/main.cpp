@@ -62,6 +62,9 @@ WindowOptions WindowOptionsFor(const CommandLine& options, SaveStore& store,
     for (const auto& shot : options.screenshots) {
         window.screenshots.push_back({shot.file, shot.atSeconds});
     }
+    // Screenshots and replays need the exact size; a player's window keeps its place.
+    window.fixedSize = !options.screenshots.empty() || options.input || options.record;
+    window.placementFile = store.Path().parent_path() / "window.txt";
     window.seconds = options.seconds;
     window.frames = options.frames;
     window.stats = options.stats;

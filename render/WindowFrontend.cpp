@@ -34,6 +34,7 @@
 #include "render/PngCodec.h"
 #include "render/Renderer.h"
 #include "render/UiRenderer.h"
+#include "render/WindowPlacement.h"
 
 namespace stackfort {
 namespace {
@@ -58,7 +59,39 @@ GLuint UploadIcons(const IconAtlas& atlas) {
     return texture;
 }
 
-SDL_Window* CreateWindow(const WindowOptions& options, int samples) {
+// The game's portrait shape, on the screen it opens on: the remembered place if there is one,
+// else the default size centred, fitted into the usable part of that screen.
+WindowRect ChoosePlacement(const WindowOptions& options) {
+    WindowRect wanted{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                      options.height};
+    if (options.fixedSize) return wanted;
+    std::string problem;
+    const auto remembered = options.placementFile.empty()
+                                ? std::nullopt
+                                : ReadWindowPlacement(options.placementFile, problem);
+    if (!remembered && std::filesystem::exists(options.placementFile))
+        LogWarning("window", "{}", problem);
+    SDL_Rect usable{0, 0, 0, 0};
+    int display = 0;
+    if (remembered) {
+        const SDL_Point at{remembered->x + remembered->width / 2,
+                           remembered->y + remembered->height / 2};
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&at, &bounds)) display = i;
+        }
+        wanted = *remembered;
+    }
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return wanted;
+    const WindowRect area{usable.x, usable.y, usable.w, usable.h};
+    if (!remembered) {
+        wanted.x = area.x + (area.width - wanted.width) / 2;
+        wanted.y = area.y + (area.height - wanted.height) / 2;
+    }
+    return FitPortrait(wanted, area);
+}
+
+SDL_Window* CreateWindow(const WindowOptions& options, const WindowRect& place, int samples) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -69,8 +102,8 @@ SDL_Window* CreateWindow(const WindowOptions& options, int samples) {
     Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            options.width, options.height, flags);
+    return SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.width, place.height,
+                            flags);
 }
 
 void FitCameras(Scene& scene, int width, int height) {
@@ -98,6 +131,8 @@ struct WindowFrontend::State {
     ControllerHaptics haptics{controllers};
     FrameStats stats;
 
+    WindowRect placement;  // where the window opens
+    WindowRect lastSize;   // the size the window was last kept at
     Clock::time_point lastFrame{};
     double gameTime = 0.0;  // scaled, over every scene played so far
     uint64_t frames = 0;
@@ -108,6 +143,7 @@ struct WindowFrontend::State {
     int status = 0;
 
     ~State() {
+        RememberPlacement();
         if (options.services) options.services->Withdraw<Haptics>();
         audio.reset();
         for (SDL_GameController* controller : controllers)
@@ -127,6 +163,8 @@ struct WindowFrontend::State {
     bool CreateWindowAndContext(int samples, std::string& error);
     void HandleEvents(Scene& scene);
     void HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene);
+    void KeepShape(int width, int height);
+    void RememberPlacement() const;
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
     void ProvideServices();
     void FeedInput(Scene& scene);
@@ -161,6 +199,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
     auto state = std::make_unique<State>();
     state->options = options;
     state->screenshots = ScreenshotSchedule(options.screenshots);
+    state->placement = ChoosePlacement(options);
     if (!state->CreateWindowAndContext(options.multisample, error)) return nullptr;
     // A software renderer pays for every sample on the processor: it draws without them and
     // smooths edges afterwards, for a fraction of the cost.
@@ -172,6 +211,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
         if (!state->CreateWindowAndContext(0, error)) return nullptr;
     }
     SDL_ShowWindow(state->window);
+    SDL_GetWindowSize(state->window, &state->lastSize.width, &state->lastSize.height);
     if (!state->renderer->Initialise(error)) return nullptr;
     // Without multisampling, edges are smoothed after drawing (unless antialiasing is off or
     // the renderer cannot spare the time).
@@ -205,8 +245,8 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(const WindowOptions& option
 }
 
 bool WindowFrontend::State::CreateWindowAndContext(int samples, std::string& error) {
-    window = CreateWindow(options, samples);
-    if (!window && samples > 0) window = CreateWindow(options, 0);
+    window = CreateWindow(options, placement, samples);
+    if (!window && samples > 0) window = CreateWindow(options, placement, 0);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -280,8 +320,31 @@ void WindowFrontend::State::HandleEvents(Scene& scene) {
     }
 }
 
+void WindowFrontend::State::RememberPlacement() const {
+    if (!window || options.fixedSize || options.placementFile.empty()) return;
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) return;
+    WindowRect rect;
+    SDL_GetWindowPosition(window, &rect.x, &rect.y);
+    SDL_GetWindowSize(window, &rect.width, &rect.height);
+    std::string error;
+    if (!WriteWindowPlacement(options.placementFile, rect, error))
+        LogWarning("window", "{}", error);
+}
+
+// A resize by hand keeps the game's shape: the side dragged more decides.
+void WindowFrontend::State::KeepShape(int width, int height) {
+    if (options.fixedSize || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    const WindowRect resized{0, 0, width, height};
+    const WindowRect kept = KeepAspect(lastSize, resized, float(options.width) / options.height);
+    lastSize = kept;
+    if (kept != resized) SDL_SetWindowSize(window, kept.width, kept.height);
+}
+
 void WindowFrontend::State::HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene) {
     switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            KeepShape(event.data1, event.data2);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             scene.SendApplicationFocus(true);
             break;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,12 @@ struct WindowOptions {
     int width = 540;  // window size in screen coordinates: portrait by default
     int height = 960;
     bool fullscreen = false;  // F11 toggles it while playing
-    int multisample = 4;      // antialiasing samples; 0 turns it off
+    // Exactly width x height where the system puts it, neither fitted to the screen nor
+    // remembered (screenshots and replays compare pixels).
+    bool fixedSize = false;
+    // Where the window's place and size are remembered between runs; none when empty.
+    std::filesystem::path placementFile;
+    int multisample = 4;  // antialiasing samples; 0 turns it off
     std::vector<ScheduledScreenshot> screenshots;
     std::optional<double> seconds;   // stop after this much game time, counted over all scenes
     std::optional<uint64_t> frames;  // stop after this many frames, counted over all scenes
