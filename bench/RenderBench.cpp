@@ -169,6 +169,39 @@ void BuildScene(Scene& scene, int count) {
     scene.Step(1.0f / 60.0f);
 }
 
+// What a measured frame costs, stage by stage, summed over the iterations.
+struct StageTotals {
+    double collect = 0, shadow = 0, main = 0, smoothing = 0, ui = 0;
+
+    // Draws the scene and its user interface as the window does, adding up the stages.
+    void DrawFrame(Display& display, Scene& scene, const Camera* camera) {
+        display.renderer->Render(scene, camera, kWidth, kHeight);
+        const auto uiStart = Clock::now();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        display.ui->Draw(*ImGui::GetBackgroundDrawList(), scene, camera, 1.0f);
+        ImGui::Render();
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glFinish();
+        ui += std::chrono::duration<double, std::milli>(Clock::now() - uiStart).count();
+        const RenderTimings& timings = display.renderer->timings();
+        collect += timings.collectMs;
+        shadow += timings.shadowMs;
+        main += timings.mainMs;
+        smoothing += timings.smoothingMs;
+    }
+
+    void Report(benchmark::State& state, const Display& display) const {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["collect_ms"] = collect / n;
+        state.counters["shadow_ms"] = shadow / n;
+        state.counters["scene_ms"] = main / n;
+        state.counters["smoothing_ms"] = smoothing / n;
+        state.counters["ui_ms"] = ui / n;
+        state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
+    }
+};
+
 void Frame(benchmark::State& state) {
     Display& display = TheDisplay();
     if (!display.context) {
@@ -184,31 +217,12 @@ void Frame(benchmark::State& state) {
         return;
     }
     display.renderer->SetMeasuring(true);
-    double collect = 0, shadow = 0, main = 0, smoothing = 0, ui = 0;
+    StageTotals totals;
     for (auto _ : state) {
-        display.renderer->Render(scene, camera, kWidth, kHeight);
-        const auto uiStart = Clock::now();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
-        display.ui->Draw(*ImGui::GetBackgroundDrawList(), scene, camera, 1.0f);
-        ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glFinish();
-        ui += std::chrono::duration<double, std::milli>(Clock::now() - uiStart).count();
-        const RenderTimings& t = display.renderer->timings();
-        collect += t.collectMs;
-        shadow += t.shadowMs;
-        main += t.mainMs;
-        smoothing += t.smoothingMs;
+        totals.DrawFrame(display, scene, camera);
         SDL_GL_SwapWindow(display.window);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["collect_ms"] = collect / n;
-    state.counters["shadow_ms"] = shadow / n;
-    state.counters["scene_ms"] = main / n;
-    state.counters["smoothing_ms"] = smoothing / n;
-    state.counters["ui_ms"] = ui / n;
-    state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
+    totals.Report(state, display);
 }
 BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -376,7 +390,8 @@ void Wave(benchmark::State& state) {
         return;
     }
     display.renderer->SetMeasuring(true);
-    double collect = 0, shadow = 0, main = 0, smoothing = 0, ui = 0, frame = 0;
+    StageTotals totals;
+    double frame = 0;
     float t = 0.0f;
     Image shot;
     std::string shotFile;
@@ -386,20 +401,7 @@ void Wave(benchmark::State& state) {
         PlaceWave(units, shots, t);
         scene.Step(1.0f / 60.0f);
         const Camera* camera = scene.FindObjectOfType<Camera>();
-        display.renderer->Render(scene, camera, kWidth, kHeight);
-        const auto uiStart = Clock::now();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
-        display.ui->Draw(*ImGui::GetBackgroundDrawList(), scene, camera, 1.0f);
-        ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glFinish();
-        ui += std::chrono::duration<double, std::milli>(Clock::now() - uiStart).count();
-        const RenderTimings& timings = display.renderer->timings();
-        collect += timings.collectMs;
-        shadow += timings.shadowMs;
-        main += timings.mainMs;
-        smoothing += timings.smoothingMs;
+        totals.DrawFrame(display, scene, camera);
         frame += std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
         if (const char* file = std::getenv("STACKFORT_BENCH_SCREENSHOT")) {
             shot = CaptureFramebuffer(kWidth, kHeight);
@@ -409,15 +411,9 @@ void Wave(benchmark::State& state) {
     }
     if (!shotFile.empty() && !WritePngFile(shotFile, shot, error))
         state.SkipWithError(error.c_str());
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["fps"] = 1000.0 * n / frame;
-    state.counters["collect_ms"] = collect / n;
-    state.counters["shadow_ms"] = shadow / n;
-    state.counters["scene_ms"] = main / n;
-    state.counters["smoothing_ms"] = smoothing / n;
-    state.counters["ui_ms"] = ui / n;
+    totals.Report(state, display);
+    state.counters["fps"] = 1000.0 * static_cast<double>(state.iterations()) / frame;
     state.counters["instances"] = static_cast<double>(display.renderer->timings().instances);
-    state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
 }
 BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
