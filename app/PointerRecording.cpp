@@ -136,15 +136,19 @@ PointerRecorder::~PointerRecorder() {
     std::fclose(file_);
 }
 
-void PointerRecorder::Attach(Scene& scene) {
+void PointerRecorder::Attach(Scene& scene, std::function<uint64_t()> playedFrames) {
     UiSystem& ui = scene.System<UiSystem>();
-    std::fprintf(file_, "%s 1\nscreen %g %g\n", kMagic, ui.screenSize().x, ui.screenSize().y);
-    ui.SetPointerObserver([this, &scene](int id, glm::vec2 position, PointerPhase phase) {
-        std::fprintf(file_, "%llu %d %.2f %.2f %s\n",
-                     static_cast<unsigned long long>(scene.time().frameCount), id, position.x,
-                     position.y, PhaseName(phase));
-        std::fflush(file_);
-    });
+    if (!headerWritten_) {
+        std::fprintf(file_, "%s 1\nscreen %g %g\n", kMagic, ui.screenSize().x, ui.screenSize().y);
+        headerWritten_ = true;
+    }
+    if (!playedFrames) playedFrames = [&scene] { return scene.time().frameCount; };
+    ui.SetPointerObserver(
+        [this, frame = std::move(playedFrames)](int id, glm::vec2 position, PointerPhase phase) {
+            std::fprintf(file_, "%llu %d %.2f %.2f %s\n", static_cast<unsigned long long>(frame()),
+                         id, position.x, position.y, PhaseName(phase));
+            std::fflush(file_);
+        });
 }
 
 std::optional<PointerReplay> PointerReplay::Load(const std::filesystem::path& file,
@@ -186,14 +190,13 @@ std::optional<PointerReplay> PointerReplay::Load(const std::filesystem::path& fi
     return replay;
 }
 
-void PointerReplay::QueueFrame(Scene& scene) {
+void PointerReplay::QueueFrame(Scene& scene, uint64_t playedFrame) {
     UiSystem& ui = scene.System<UiSystem>();
     if (!screenSet_) {
         ui.SetScreenSize(screen_);
         screenSet_ = true;
     }
-    const uint64_t frame = scene.time().frameCount;
-    while (next_ < events_.size() && events_[next_].frame <= frame) {
+    while (next_ < events_.size() && events_[next_].frame <= playedFrame) {
         const RecordedPointer& event = events_[next_++];
         ui.QueuePointer(event.pointerId, event.position, event.phase);
     }

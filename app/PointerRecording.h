@@ -5,13 +5,15 @@
 //   stackfort-pointer-events 1
 //   screen <width> <height>
 //   <frame> <pointer id> <x> <y> down|move|up      (one line per event, frames ascending)
-// where <frame> is the scene's frame count when the event was queued; it is routed in the
-// frame that follows. Frames run from 0 to 60000000000 (1e9 seconds at 60 frames a second, the
-// longest run --seconds allows). Lines end in LF or CRLF, hold at most 200 characters and no
-// field beyond those above; blank event lines are skipped.
+// where <frame> counts the frames played when the event was queued, over every scene the
+// recording spans (a restart goes on counting); it is routed in the frame that follows. Frames run
+// from 0 to 60000000000 (1e9 seconds at 60 frames a second, the longest run --seconds allows).
+// Lines end in LF or CRLF, hold at most 200 characters and no field beyond those above; blank event
+// lines are skipped.
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +41,15 @@ public:
                                                    std::string& error);
     ~PointerRecorder();
 
-    // Records every pointer event the scene's user interface receives from now on.
-    void Attach(Scene& scene);
+    // Records every pointer event the scene's user interface receives from now on, numbered
+    // with `playedFrames` (the scene's own frame count when not given). The header goes in once,
+    // so a recording can follow the game into the next scene.
+    void Attach(Scene& scene, std::function<uint64_t()> playedFrames = {});
 
 private:
     explicit PointerRecorder(std::FILE* file) : file_(file) {}
     std::FILE* file_;
+    bool headerWritten_ = false;
 };
 
 class PointerReplay {
@@ -54,8 +59,8 @@ public:
     static std::optional<PointerReplay> Load(const std::filesystem::path& file, std::string& error);
 
     // Before each frame: sets the recorded screen size once, then queues the events recorded at
-    // the scene's current frame count.
-    void QueueFrame(Scene& scene);
+    // `playedFrame` (counted as the recorder counted it).
+    void QueueFrame(Scene& scene, uint64_t playedFrame);
     bool Finished() const { return next_ >= events_.size(); }
 
 private:

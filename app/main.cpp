@@ -148,18 +148,23 @@ int main(int argc, char** argv) {
                        &services.registry(),
                        options->seed});
     std::optional<AutoPlayer> autoPlayer;
+    // Frames of play, over every scene that takes input: recordings count them, so one made
+    // across a restart replays across it.
+    uint64_t playedFrames = 0;
     host.OnSceneLoaded([&](Scene& scene) {
         services.AttachTo(scene);
         autoPlayer.reset();
         if (!TakesInput(scene)) return;
-        if (recorder) recorder->Attach(scene);
+        if (recorder) recorder->Attach(scene, [&playedFrames] { return playedFrames; });
         if (options->autoplay) autoPlayer.emplace(scene);
     });
     if (!host.Load(0)) return 2;
     auto beforeFrame = [&](Scene& scene) {
         services.Tick(scene);
-        if (replay && TakesInput(scene)) replay->QueueFrame(scene);
+        if (!TakesInput(scene)) return;
+        if (replay) replay->QueueFrame(scene, playedFrames);
         if (autoPlayer) autoPlayer->QueueFrame();
+        ++playedFrames;
     };
 
     const int status =

@@ -64,12 +64,52 @@ TEST_F(RecordingFixture, ReplayQueuesTheRecordedEventsBeforeTheSameFrames) {
         replayed.push_back({scene.time().frameCount, id, p, phase});
     });
     for (int i = 0; i < 6; ++i) {
-        replay->QueueFrame(scene);
+        replay->QueueFrame(scene, scene.time().frameCount);
         scene.Step(1.0f / 60.0f);
     }
     EXPECT_EQ(replayed, recorded);
     EXPECT_TRUE(replay->Finished());
     EXPECT_EQ(scene.System<UiSystem>().screenSize(), glm::vec2(540, 960));
+}
+
+// A restart loads a new scene whose own frames start again at 0: the recording keeps counting
+// frames of play, writes its header once and replays across the restart.
+TEST_F(RecordingFixture, ARecordingSpansARestart) {
+    uint64_t played = 0;
+    std::vector<Seen> recorded;
+    {
+        std::string error;
+        auto recorder = PointerRecorder::Create(file, error);
+        ASSERT_TRUE(recorder) << error;
+        for (int scenes = 0; scenes < 2; ++scenes) {
+            Scene scene;
+            scene.System<UiSystem>().SetScreenSize({540, 960});
+            recorder->Attach(scene, [&] { return played; });
+            for (int frame = 0; frame < 3; ++frame, ++played) {
+                if (frame == 1)
+                    scene.System<UiSystem>().QueuePointer(0, {5, 6}, PointerPhase::Down);
+                scene.Step(1.0f / 60.0f);
+            }
+        }
+        recorded = {{1, 0, {5, 6}, PointerPhase::Down}, {4, 0, {5, 6}, PointerPhase::Down}};
+    }
+    std::string error;
+    auto replay = PointerReplay::Load(file, error);
+    ASSERT_TRUE(replay) << error;
+    std::vector<Seen> replayed;
+    played = 0;
+    for (int scenes = 0; scenes < 2; ++scenes) {
+        Scene scene;
+        scene.System<UiSystem>().SetPointerObserver([&](int id, glm::vec2 p, PointerPhase phase) {
+            replayed.push_back({played, id, p, phase});
+        });
+        for (int frame = 0; frame < 3; ++frame, ++played) {
+            replay->QueueFrame(scene, played);
+            scene.Step(1.0f / 60.0f);
+        }
+    }
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_TRUE(replay->Finished());
 }
 
 TEST_F(RecordingFixture, AcceptsCrLfEndingsBlankLinesAndTheLastFrameOfTheLongestRun) {
@@ -84,7 +124,7 @@ TEST_F(RecordingFixture, AcceptsCrLfEndingsBlankLinesAndTheLastFrameOfTheLongest
     scene.System<UiSystem>().SetPointerObserver([&](int id, glm::vec2 p, PointerPhase phase) {
         replayed.push_back({scene.time().frameCount, id, p, phase});
     });
-    replay->QueueFrame(scene);
+    replay->QueueFrame(scene, scene.time().frameCount);
     scene.Step(1.0f / 60.0f);
     EXPECT_EQ(replayed, (std::vector<Seen>{{0, 0, {1.5f, 2}, PointerPhase::Down}}));
     EXPECT_FALSE(replay->Finished());
