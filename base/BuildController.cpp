@@ -14,6 +14,7 @@
 #include "services/AppEvents.h"
 #include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
+#include "ui/TimedEffect.h"
 
 namespace stackfort {
 void BuildController::Declare(Declaration<BuildController>& d) {
@@ -33,6 +34,7 @@ void BuildController::Declare(Declaration<BuildController>& d) {
         .Field("tutorialWindow", &BuildController::tutorialWindow)
         .Field("cameraUpLayer", &BuildController::cameraUpLayer)
         .Field("soundComplete", &BuildController::soundComplete)
+        .Field("completeEffect", &BuildController::completeEffect)
         .Operation("GetResource", &BuildController::GetResource)
         .Operation("CounterReminder", &BuildController::CounterReminder)
         .NameIsSaveKey();
@@ -161,6 +163,7 @@ void BuildController::CompleteBuildings() {
     if (_playerController) _playerController->UpdateSaves();
     OpenTutorial();
     EnableMainBuild();
+    if (completeEffect) SpawnTimedEffect(scene(), *completeEffect, transform().position());
     if (soundComplete && SoundManager::SoundOn(*this)) soundComplete->Play();
 }
 

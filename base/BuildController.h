@@ -80,6 +80,7 @@ private:
     Ref<GameObject> tutorialWindow;
     Ref<GameObject> cameraUpLayer;
     Ref<AudioSource> soundComplete;
+    Ref<GameObject> completeEffect;
 
     // Run-time state.
     int remainderResource = 0;

@@ -10,12 +10,14 @@
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Rigidbody.h"
+#include "ui/TimedEffect.h"
 
 namespace stackfort {
 
 void ResourceController::Declare(Declaration<ResourceController>& d) {
     d.Field("typeResource", &ResourceController::typeResource)
         .Field("dropResource", &ResourceController::dropResource)
+        .Field("brokeEffect", &ResourceController::brokeEffect)
         .Field("mainPrefab", &ResourceController::mainPrefab)
         .Field("speedResource", &ResourceController::speedResource)
         .Min(0)
@@ -61,6 +63,7 @@ void ResourceController::Initialization() {
 void ResourceController::BrokeResource() {
     if (typeResource != TypeResource::FullResource) return;
     SetShown(dropResource, true);
+    if (brokeEffect) SpawnTimedEffect(scene(), *brokeEffect, transform().position());
     gameObject().SetActive(false);
 }
 

@@ -27,7 +27,7 @@ public:
     void OnEnable() override;
     void Start() override;
 
-    // A node hides and shows its drop pieces; the other forms ignore it.
+    // A node hides, shows its drop pieces and leaves its break effect; the other forms ignore it.
     void BrokeResource();
     // Leaves the stack and flies into the site, which has counted the unit already.
     void FlyToBuild(BuildController& site);
@@ -55,6 +55,7 @@ private:
     // Scene-configured.
     TypeResource typeResource = TypeResource::FullResource;
     Ref<GameObject> dropResource;
+    Ref<GameObject> brokeEffect;
     Ref<Transform> mainPrefab;
     float speedResource = 5.0f;
     float delayToCollect = 0.5f;

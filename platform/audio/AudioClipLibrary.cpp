@@ -156,6 +156,14 @@ void WaveStart(std::vector<float>& s) {
     AddTone(s, 0.25f, 0.45f, 440.0f, 440.0f, 0.5f, 0.3f, Wave::Square);
 }
 
+// A thump under a rising major arpeggio: something has been finished.
+void Complete(std::vector<float>& s) {
+    AddTone(s, 0.0f, 0.2f, 160.0f, 110.0f, 0.7f, 0.06f);
+    const float notes[] = {659.25f, 830.61f, 987.77f};
+    for (int i = 0; i < 3; ++i)
+        AddTone(s, 0.06f + 0.09f * i, 0.45f, notes[i], notes[i], 0.4f, 0.18f, Wave::Triangle);
+}
+
 void Hit(std::vector<float>& s) {
     AddNoise(s, 0.0f, 0.12f, 0.8f, 0.03f, 0.4f, 71);
     AddTone(s, 0.0f, 0.12f, 150.0f, 80.0f, 0.6f, 0.04f);
@@ -175,6 +183,7 @@ std::shared_ptr<const AudioClipLibrary> BuildLibrary() {
     library->Add(Make("upgrade", 0.5f, Upgrade));
     library->Add(Make("waveStart", 0.7f, WaveStart));
     library->Add(Make("hit", 0.12f, Hit));
+    library->Add(Make("complete", 0.7f, Complete));
     return library;
 }
 

@@ -16,7 +16,8 @@ struct AudioClip {
 
 // The game's named sounds, synthesised from code once per process (no asset files):
 // "shot", "explosion", "coin", "build", "mining", "footstep", "win", "death", "click",
-// "upgrade", "waveStart", "hit". Immutable once built, so the audio thread reads it freely.
+// "upgrade", "waveStart", "hit", "complete". Immutable once built, so the audio thread reads it
+// freely.
 class AudioClipLibrary {
 public:
     static constexpr int kSampleRate = 44100;

@@ -7,7 +7,8 @@
 //   Field: the resource field with one node arrangement per entry of `nodes` (Field/Node<i>:
 //   its Rock, the node itself, and Drops, its drop pieces); SiteA needing `siteNeeded` with
 //   `siteGroups` part groups, turning into BuildingA and showing SiteB, which turns into
-//   BuildingB. The build order is SiteA, SiteB.
+//   BuildingB. The build order is SiteA, SiteB. With `feedback`, nodes and SiteA leave a copy of
+//   Templates/Burst and Sounds holds the mining and completion sounds.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ struct BaseTestLayout {
     int siteBNeeded = 3;
     float itemSpeed = 0.3f;  // slow: handed items are still in the air when the site completes
     float spawnCooldown = 100.0f;
+    bool feedback = false;
     Json extraObjects = Json::array();
 };
 
@@ -91,6 +93,7 @@ inline Json NodeArrangement(const std::string& name, const std::string& path, gl
                            {"typeResource", "FullResource"},
                            {"dropResource", path + "/Drops"}};
     if (hasRoot) rockController["mainPrefab"] = path;
+    if (layout.feedback) rockController["brokeEffect"] = "Templates/Burst";
     Json rock = Obj(
         "Rock", true,
         {rockController, {{"type", "BoxCollider"}, {"size", {1, 1, 1}}, {"center", {0, 0.5, 0}}}});
@@ -125,8 +128,13 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
                     {{{"type", "ResourceController"},
                       {"typeResource", "InventoryResource"},
                       {"speedResource", layout.itemSpeed}}});
-    Json templates = Obj("Templates", false, Json::array(),
-                         {item, NodeArrangement("Node", "Templates/Node", {}, true, layout)});
+    Json burst = Obj(
+        "Burst", true, Json::array(),
+        {At(Obj("Sphere", true, {{{"type", "BurstEffect"}, {"endRadius", 2.0}, {"duration", 0.5}}}),
+            {0, 1, 0})});
+    Json templates =
+        Obj("Templates", false, Json::array(),
+            {item, burst, NodeArrangement("Node", "Templates/Node", {}, true, layout)});
 
     Json hero = Obj(
         "Hero", true,
@@ -174,6 +182,10 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
                           {"center", {0, 1, 0}}}},
                         siteAChildren),
                     {0, 0, -10});
+    if (layout.feedback) {
+        siteA["components"][0]["completeEffect"] = "Templates/Burst";
+        siteA["components"][0]["soundComplete"] = "Sounds/Complete";
+    }
     Json siteB = At(Obj("SiteB", false,
                         {{{"type", "BuildController"},
                           {"neededResource", layout.siteBNeeded},
@@ -213,6 +225,14 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
                     marker,
                     At(Obj("MineStack"), {40, 0, 0}),
                     hero};
+    if (layout.feedback) {
+        auto source = [](const char* name, const char* clip) {
+            return Obj(name, true, {{{"type", "AudioSource"}, {"clip", clip}}});
+        };
+        objects.push_back(Obj("Sounds", true,
+                              {{{"type", "SoundManager"}, {"miningSound", "Sounds/Mining"}}},
+                              {source("Mining", "mining"), source("Complete", "complete")}));
+    }
     for (const Json& extra : layout.extraObjects)
         objects.push_back(extra);
     return objects;
@@ -241,6 +261,9 @@ public:
         : scene_(std::make_unique<Scene>(SceneContext{store, 11, 1})) {
         ComponentRegistry registry;
         RegisterComponents(registry);
+        // As the scene host does: a service made on first use in mid-frame would join the lists
+        // the frame is walking.
+        CreateWorldSystems(*scene_);
         SceneLoader loader(registry, ::testing::TempDir());
         RegisterSections(loader);
         loaded_ = loader.LoadText(*scene_, file.dump(), "base_test.json");

@@ -32,7 +32,7 @@ TEST(AudioClipLibrary, HoldsEveryGameSoundAsAudibleBoundedSamples) {
     const auto library = AudioClipLibrary::Synthesised();
     EXPECT_EQ(library, AudioClipLibrary::Synthesised()) << "built once per process";
     for (const char* name : {"shot", "explosion", "coin", "build", "mining", "footstep", "win",
-                             "death", "click", "upgrade", "waveStart", "hit"}) {
+                             "death", "click", "upgrade", "waveStart", "hit", "complete"}) {
         const AudioClip* clip = library->Find(name);
         ASSERT_NE(clip, nullptr) << name;
         EXPECT_GT(clip->duration(), 0.02f) << name;
