@@ -228,6 +228,14 @@ void Scene::RunHook(std::vector<Component*>& list, unsigned hook, void (Componen
     if (removed) std::erase(list, nullptr);
 }
 
+// Indexed: a hook may create a system (a first sound creates the audio), which joins next frame.
+template <class Hook>
+void Scene::ForEachSystem(Hook&& hook) {
+    const size_t count = systems_.size();
+    for (size_t i = 0; i < count; ++i)
+        hook(*systems_[i]);
+}
+
 void Scene::RunFixedSteps() {
     fixedAccumulator_ += clock_.deltaTime;
     const float frameDelta = clock_.deltaTime;
@@ -237,8 +245,7 @@ void Scene::RunFixedSteps() {
         clock_.inFixedStep = true;
         clock_.deltaTime = clock_.fixedDeltaTime;
         RunHook(fixedUpdates_, Component::kFixedUpdateHook, &Component::FixedUpdate);
-        for (auto& system : systems_)
-            system->OnFixedStep(clock_.fixedDeltaTime);
+        ForEachSystem([&](SceneSystem& system) { system.OnFixedStep(clock_.fixedDeltaTime); });
         clock_.inFixedStep = false;
         clock_.deltaTime = frameDelta;
         RunPendingStarts();
@@ -256,24 +263,19 @@ void Scene::Step(float deltaTime) {
     clock_.time += clock_.deltaTime;
     clock_.unscaledTime += deltaTime;
 
-    for (auto& system : systems_)
-        system->OnFrameStart();
+    ForEachSystem([&](SceneSystem& system) { system.OnFrameStart(); });
     RunPendingStarts();
     RunFixedSteps();
     RunPendingStarts();
     RunHook(updates_, Component::kUpdateHook, &Component::Update);
-    for (auto& system : systems_)
-        system->OnUpdate(clock_.deltaTime);
+    ForEachSystem([&](SceneSystem& system) { system.OnUpdate(clock_.deltaTime); });
     routines_.ResumeFramePhase();
     RunDelayedCalls();
     RunHook(lateUpdates_, Component::kLateUpdateHook, &Component::LateUpdate);
-    for (auto& system : systems_)
-        system->OnLateUpdate();
-    for (auto& system : systems_)
-        system->OnRender();
+    ForEachSystem([&](SceneSystem& system) { system.OnLateUpdate(); });
+    ForEachSystem([&](SceneSystem& system) { system.OnRender(); });
     routines_.ResumeEndOfFramePhase();
-    for (auto& system : systems_)
-        system->OnEndOfFrame();
+    ForEachSystem([&](SceneSystem& system) { system.OnEndOfFrame(); });
     DestroyQueued();
     stepping_ = false;
 }

@@ -188,6 +188,8 @@ private:
     void RunFixedSteps();
     void RunHook(std::vector<Component*>& list, unsigned hook, void (Component::*call)());
     void RunDelayedCalls();
+    template <class Hook>
+    void ForEachSystem(Hook&& hook);
     void MarkDestroying(GameObject& object);
     void DestroyQueued();
     void DestroySubtree(GameObject& object);

@@ -291,3 +291,32 @@ TEST(Lifecycle, ApplicationFocusReachesStartedActiveComponents) {
 
 }  // namespace
 }  // namespace stackfort
+
+namespace stackfort {
+namespace {
+
+// World services made on first use: one may be asked for from inside another's hook.
+struct Late : SceneSystem {
+    explicit Late(Scene&) {}
+    void OnFixedStep(float) override { ++steps; }
+    int steps = 0;
+};
+struct Early : SceneSystem {
+    explicit Early(Scene& scene) : scene_(scene) {}
+    // The list of systems grows (and moves) while the scene walks it.
+    void OnFixedStep(float) override { scene_.System<Late>(); }
+    Scene& scene_;
+};
+
+TEST(Lifecycle, ASystemCreatedInsideAHookJoinsFromTheNextHook) {
+    Scene scene;
+    scene.System<Early>();
+    scene.Step(0.02f);
+    ASSERT_NE(scene.FindSystem<Late>(), nullptr);
+    EXPECT_EQ(scene.FindSystem<Late>()->steps, 0) << "not in the step that made it";
+    scene.Step(0.02f);
+    EXPECT_EQ(scene.FindSystem<Late>()->steps, 1);
+}
+
+}  // namespace
+}  // namespace stackfort
