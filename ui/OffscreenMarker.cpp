@@ -10,6 +10,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Overlay.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
 #include "progress/Progress.h"
@@ -43,6 +44,7 @@ void OffscreenMarker::Declare(Declaration<OffscreenMarker>& d) {
         .Field("iconInteractionBuildingExchange", &OffscreenMarker::iconInteractionBuildingExchange)
         .Field("iconInteractionBuildingLeveling", &OffscreenMarker::iconInteractionBuildingLeveling)
         .Field("arrow", &OffscreenMarker::arrow)
+        .Field("keepClearOf", &OffscreenMarker::keepClearOf)
         .Operation("Remove", &OffscreenMarker::Remove)
         .Operation("ActivateMarker", &OffscreenMarker::ActivateMarker)
         .Operation("DeactivateMarker", &OffscreenMarker::DeactivateMarker);
@@ -130,20 +132,44 @@ void OffscreenMarker::Draw(Overlay& overlay) {
                            static_cast<float>(_camera->pixelHeight())};
     const Sizes sizes = SizesFor(screen.y);
     const Bounds bounds = IconBounds(screen);
+    const std::vector<UiRect> clear = ShownKeepClear(screen);
     for (auto tracked = _trackedObjects.rbegin(); tracked != _trackedObjects.rend(); ++tracked) {
         if (const GameObject* target = tracked->get())
-            DrawTarget(overlay, *target, screen, sizes, bounds);
+            DrawTarget(overlay, *target, screen, sizes, bounds, clear);
     }
 }
 
+std::vector<UiRect> OffscreenMarker::ShownKeepClear(glm::vec2 screen) const {
+    std::vector<UiRect> clear;
+    for (const Ref<RectTransform>& element : keepClearOf) {
+        if (!element || !element->gameObject().activeInHierarchy()) continue;
+        const UiRect rect = element->ScreenRect();  // origin at the lower left
+        clear.push_back({{rect.min.x, screen.y - rect.max().y}, rect.size});
+    }
+    return clear;
+}
+
+glm::vec2 OffscreenMarker::KeepClear(glm::vec2 centre, float half, const std::vector<UiRect>& clear,
+                                     float screenHeight) {
+    for (const UiRect& rect : clear) {
+        const bool covers = centre.x + half > rect.min.x && centre.x - half < rect.max().x &&
+                            centre.y + half > rect.min.y && centre.y - half < rect.max().y;
+        if (!covers) continue;
+        centre.y = rect.center().y > screenHeight / 2.0f ? rect.min.y - half : rect.max().y + half;
+    }
+    return centre;
+}
+
 void OffscreenMarker::DrawTarget(Overlay& overlay, const GameObject& target, glm::vec2 screen,
-                                 const Sizes& sizes, const Bounds& bounds) const {
+                                 const Sizes& sizes, const Bounds& bounds,
+                                 const std::vector<UiRect>& clear) const {
     const glm::vec3 projected =
         _camera->WorldToScreenPoint(FixBehindCamera(target.transform().position()));
     // The overlay's origin is the upper left, Y down.
     const glm::vec2 onScreen{projected.x, screen.y - projected.y};
-    const glm::vec2 centre{ClampToBounds(onScreen.x, bounds.min.x, bounds.max.x),
-                           ClampToBounds(onScreen.y, bounds.min.y, bounds.max.y)};
+    const glm::vec2 centre = KeepClear({ClampToBounds(onScreen.x, bounds.min.x, bounds.max.x),
+                                        ClampToBounds(onScreen.y, bounds.min.y, bounds.max.y)},
+                                       sizes.half + sizes.arrowHeight, clear, screen.y);
     overlay.DrawTexture(UiRect{centre - sizes.half, glm::vec2(sizes.icon)}, icon);
     const glm::vec2 toward = onScreen - centre;
     if (math::Dot(toward, toward) > kOnTargetSquared) DrawArrow(overlay, centre, toward, sizes);

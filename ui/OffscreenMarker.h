@@ -13,11 +13,13 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/ui/UiRect.h"
 
 namespace stackfort {
 
 class Camera;
 class Overlay;
+class RectTransform;
 
 enum class TypeIcon {
     Resource = 0,
@@ -54,6 +56,11 @@ public:
         glm::vec2 max{0.0f};
     };
     static Bounds IconBounds(glm::vec2 screen);
+    // An icon of `half` size centred at `centre` moved off every rectangle of `clear` (overlay
+    // coordinates) it would cover: above one in the lower half of the screen, below one in the
+    // upper half.
+    static glm::vec2 KeepClear(glm::vec2 centre, float half, const std::vector<UiRect>& clear,
+                               float screenHeight);
     // A point behind the camera mirrored through the camera's plane to the front; a point in
     // the plane nudged forward; a point in front unchanged.
     glm::vec3 FixBehindCamera(glm::vec3 point) const;
@@ -77,10 +84,15 @@ private:
     void Initialization();
     void Draw(Overlay& overlay);
     void DrawTarget(Overlay& overlay, const GameObject& target, glm::vec2 screen,
-                    const Sizes& sizes, const Bounds& bounds) const;
+                    const Sizes& sizes, const Bounds& bounds,
+                    const std::vector<UiRect>& clear) const;
     void DrawArrow(Overlay& overlay, glm::vec2 iconCentre, glm::vec2 towardTarget,
                    const Sizes& sizes) const;
 
+    // Interface elements the icon never covers while they are shown (the move hint).
+    std::vector<UiRect> ShownKeepClear(glm::vec2 screen) const;
+
+    std::vector<Ref<RectTransform>> keepClearOf;
     std::string icon;
     Ref<Camera> _camera;
     std::vector<Ref<GameObject>> _trackedObjects;

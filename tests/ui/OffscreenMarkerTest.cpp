@@ -263,3 +263,34 @@ TEST_F(Marker, WithoutACameraNothingIsDrawnUntilOneAppears) {
 
 }  // namespace
 }  // namespace stackfort
+
+namespace stackfort {
+namespace {
+
+struct ClearCase {
+    const char* name;
+    glm::vec2 centre;
+    glm::vec2 expected;
+};
+
+class MarkerKeepsClear : public ::testing::TestWithParam<ClearCase> {};
+
+// The move hint at the bottom of a 540 x 960 view (overlay coordinates, Y down), and a banner of
+// the same size at the top.
+TEST_P(MarkerKeepsClear, OfTheElementsItMustNotCover) {
+    const std::vector<UiRect> clear{{{100, 800}, {340, 80}}, {{100, 20}, {340, 40}}};
+    EXPECT_EQ(OffscreenMarker::KeepClear(GetParam().centre, 30.0f, clear, 960.0f),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MarkerKeepsClear,
+    ::testing::Values(ClearCase{"OnTheHintGoesAboveIt", {270, 840}, {270, 770}},
+                      ClearCase{"TouchingTheHintsTopGoesAboveIt", {120, 790}, {120, 770}},
+                      ClearCase{"BesideTheHintStays", {60, 840}, {60, 840}},
+                      ClearCase{"AboveTheHintStays", {270, 700}, {270, 700}},
+                      ClearCase{"OnTheTopElementGoesBelowIt", {300, 40}, {300, 90}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace stackfort
