@@ -8,6 +8,8 @@
 #include "hero/TouchDynamicJoystick.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
+#include "platform/services/AdLayout.h"
+#include "platform/services/SimulatedAds.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiSystem.h"
@@ -55,7 +57,7 @@ std::optional<glm::vec3> Nearest(const Scene& scene, glm::vec3 from, Wanted want
 void AutoPlayer::QueueFrame() {
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
     if (!hero || hero->IsDie()) return Release();
-    if (TapCloseButton()) return;
+    if (WatchAdvert() || TapCloseButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -64,11 +66,24 @@ void AutoPlayer::QueueFrame() {
     Drag(AvoidBeingStuck(from, math::Normalized(offset)));
 }
 
+// An advert covers the game: the player lets a rewarded one run to its reward and closes a
+// stand-in, whose reward comes with the closing.
+bool AutoPlayer::WatchAdvert() {
+    if (!ads_ || !ads_->showing()) return false;
+    Release();
+    if (tapping_) {
+        scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
+        tapping_ = false;
+    } else if (ads_->showing()->format != AdFormat::Rewarded) {
+        Tap(AdLayout(scene_.System<UiSystem>().screenSize()).CloseButton().center());
+    }
+    return true;
+}
+
 // A tap is a press in one frame and the release in the next, on the button's centre.
 bool AutoPlayer::TapCloseButton() {
-    UiSystem& ui = scene_.System<UiSystem>();
     if (tapping_) {
-        ui.QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
+        scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
         tapping_ = false;
         return true;
     }
@@ -77,12 +92,16 @@ bool AutoPlayer::TapCloseButton() {
         const RectTransform* rect = button->GetComponent<RectTransform>();
         if (!rect) continue;
         Release();
-        tapPoint_ = rect->ScreenRect().center();
-        ui.QueuePointer(kTapFinger, tapPoint_, PointerPhase::Down);
-        tapping_ = true;
+        Tap(rect->ScreenRect().center());
         return true;
     }
     return false;
+}
+
+void AutoPlayer::Tap(glm::vec2 point) {
+    tapPoint_ = point;
+    scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Down);
+    tapping_ = true;
 }
 
 std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {

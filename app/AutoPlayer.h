@@ -4,7 +4,8 @@
 // presses the on-screen stick and drags it toward where it wants the hero to go, and never moves
 // the hero itself. It follows the guidance marker's target; without one it carries resource to
 // the nearest site that still needs some, or goes to break the nearest resource node. A window
-// that stops the hero is closed with its Close button, by a tap.
+// that stops the hero is closed with its Close button, by a tap. A rewarded advert is watched to
+// its end; a stand-in advert is dismissed with its close button.
 
 #include <optional>
 
@@ -14,16 +15,21 @@
 namespace stackfort {
 
 class Scene;
+class SimulatedAds;
 
 class AutoPlayer {
 public:
-    explicit AutoPlayer(Scene& scene) : scene_(scene) {}
+    // `ads`: the advert screens it sees over the game, when there are any.
+    explicit AutoPlayer(Scene& scene, const SimulatedAds* ads = nullptr)
+        : scene_(scene), ads_(ads) {}
 
     // Before each frame: queues the pointer events of this frame's touch.
     void QueueFrame();
 
 private:
+    bool WatchAdvert();
     bool TapCloseButton();
+    void Tap(glm::vec2 point);
     std::optional<glm::vec3> ChooseTarget() const;
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
     std::optional<glm::vec3> NearestNode(glm::vec3 from) const;
@@ -32,6 +38,7 @@ private:
     void Release();
 
     Scene& scene_;
+    const SimulatedAds* ads_;
     bool pressed_ = false;
     bool tapping_ = false;
     glm::vec2 tapPoint_{0.0f};

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         autoPlayer.reset();
         if (!TakesInput(scene)) return;
         if (recorder) recorder->Attach(scene, [&playedFrames] { return playedFrames; });
-        if (options->autoplay) autoPlayer.emplace(scene);
+        if (options->autoplay) autoPlayer.emplace(scene, &services.ads());
     });
     if (!host.Load(0)) return 2;
     auto beforeFrame = [&](Scene& scene) {
