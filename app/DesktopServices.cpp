@@ -22,6 +22,7 @@ void DesktopServices::AttachTo(Scene& scene) {
     UiSystem& ui = scene.System<UiSystem>();
     ui.SetPointerInterceptor(
         [this, &ui](glm::vec2 position) { return ads_.Press(position, ui.screenSize()); });
+    ui.SetKeyInterceptor([this](UiKey key) { return ads_.PressKey(key == UiKey::Escape); });
 }
 
 void DesktopServices::Tick(const Scene& scene) {

@@ -152,6 +152,18 @@ bool SimulatedAds::Press(glm::vec2 position, glm::vec2 screenSize) {
     return bannerShown_ && layout.Banner(bannerPosition_).Contains(position);
 }
 
+bool SimulatedAds::PressKey(bool escape) {
+    if (showing_) {
+        if (escape) CloseAdvert();
+        return true;
+    }
+    if (debuggerOpen_) {
+        if (escape) CloseDebugger();
+        return true;
+    }
+    return false;
+}
+
 void SimulatedAds::ToggleBanner(bool show, BannerPosition position) {
     const bool appears = show && !bannerShown_ && Ready();
     bannerShown_ = show && Ready();

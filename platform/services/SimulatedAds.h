@@ -75,6 +75,9 @@ public:
     void ShowTestAdvert();
     // A press on the screen; true when one of the mediation's screens took it.
     bool Press(glm::vec2 position, glm::vec2 screenSize);
+    // A key while one of its screens is up: Escape closes it, as its close button does; every
+    // key is taken so nothing under the screen sees it. False when no screen is up.
+    bool PressKey(bool escape);
 
     // ---- What the debugger shows ----
 

@@ -104,8 +104,9 @@ void UiSystem::OnFrameStart() {
         Dispatch(event);
     std::vector<UiKey> keys;
     keys.swap(keys_);
-    for (const UiKey key : keys)
-        PressKey(key);
+    for (const UiKey key : keys) {
+        if (!keyInterceptor_ || !keyInterceptor_(key)) PressKey(key);
+    }
 }
 
 void UiSystem::Dispatch(const QueuedPointer& event) {

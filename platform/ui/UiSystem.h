@@ -62,6 +62,9 @@ public:
     void SetPointerInterceptor(PointerInterceptor interceptor) {
         interceptor_ = std::move(interceptor);
     }
+    // The same layer for keys: a key it takes reaches no button.
+    using KeyInterceptor = std::function<bool(UiKey key)>;
+    void SetKeyInterceptor(KeyInterceptor interceptor) { keyInterceptor_ = std::move(interceptor); }
     // The topmost element that accepts the pointer at a screen position, or null.
     UiGraphic* Raycast(glm::vec2 screenPosition) const;
     // A key for the buttons, handled at the start of the frame with the pointers: it presses
@@ -110,6 +113,7 @@ private:
     std::vector<UiKey> keys_;
     PointerObserver observer_;
     PointerInterceptor interceptor_;
+    KeyInterceptor keyInterceptor_;
     std::set<int> intercepted_;  // pointers pressed on the layer above
     std::map<int, Press> presses_;
     std::vector<OverlayEntry> overlays_;

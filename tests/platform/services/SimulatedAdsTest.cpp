@@ -40,6 +40,22 @@ TEST_F(SimulatedAdsTest, ARewardedAdvertSucceedsAtTheEndOfItsCountdownNeverInsid
     EXPECT_FALSE(ads.showing());
 }
 
+TEST_F(SimulatedAdsTest, KeysAreTakenWhileAScreenIsUpAndEscapeClosesIt) {
+    SimulatedAds ads(AdsMode::Simulated, settings);
+    ads.Tick(1.0);
+    EXPECT_FALSE(ads.PressKey(true)) << "nothing up: the game has the key";
+    int result = -1;
+    ASSERT_TRUE(ads.ShowRewardedWithSubstitution(&requester, Record(result), "revive"));
+    EXPECT_TRUE(ads.PressKey(false));
+    EXPECT_TRUE(ads.showing()) << "Enter does not close an advert";
+    EXPECT_TRUE(ads.PressKey(true));
+    ads.Tick(0.0);
+    EXPECT_EQ(result, 0) << "closed early: no reward";
+    ads.OpenDebugger();
+    EXPECT_TRUE(ads.PressKey(true));
+    EXPECT_FALSE(ads.debuggerOpen());
+}
+
 TEST_F(SimulatedAdsTest, ClosingARewardedAdvertEarlyFailsAndTheNextRequestGetsAnInterstitial) {
     SimulatedAds ads(AdsMode::Simulated, settings);
     ads.Tick(1.0);

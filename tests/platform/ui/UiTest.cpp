@@ -376,6 +376,21 @@ struct KeyFixture : UiFixture {
     }
 };
 
+// A screen drawn over the interface (an advert) takes the keys it wants before any button.
+TEST_F(KeyFixture, AKeyTakenByTheLayerAboveReachesNoButton) {
+    Button(upper, true, true);
+    std::vector<UiKey> taken;
+    ui.SetKeyInterceptor([&](UiKey key) {
+        taken.push_back(key);
+        return key == UiKey::Escape;
+    });
+    Key(UiKey::Escape);
+    EXPECT_TRUE(pressed.empty());
+    Key(UiKey::Enter);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Upper/OK"});
+    EXPECT_EQ(taken, (std::vector<UiKey>{UiKey::Escape, UiKey::Enter}));
+}
+
 TEST_F(KeyFixture, EnterAndEscapePressTheTopmostShownButtonThatTakesThem) {
     Button(hud, false, true);
     Button(lower, true, true);
