@@ -5,6 +5,7 @@
 #include "app/DemoTicker.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
+#include "base/DestroyController.h"
 #include "base/PartController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
@@ -29,6 +30,7 @@
 #include "ui/SettingsController.h"
 #include "ui/SoundControllerButton.h"
 #include "ui/SoundManager.h"
+#include "ui/TextController.h"
 #include "ui/VibrationController.h"
 #include "waves/WaveController.h"
 
@@ -44,9 +46,11 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<BuildController>();
     registry.Add<PartController>();
     registry.Add<CompleteBuildingController>();
+    registry.Add<DestroyController>();
     registry.Add<TouchDynamicJoystick>();
     registry.Add<MovementPlayer>();
     registry.Add<OffscreenMarker>();
+    registry.Add<TextController>();
     registry.Add<IDFAController>();
     registry.Add<AdsController>();
     registry.Add<AppEvents>();

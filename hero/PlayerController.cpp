@@ -27,6 +27,7 @@
 #include "progress/SavedRecord.h"
 #include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
+#include "ui/TextController.h"
 #include "ui/VibrationController.h"
 #include "waves/WaveController.h"
 
@@ -189,8 +190,7 @@ void PlayerController::ShowFloatingText(const Ref<GameObject>& textTemplate,
     const Transform& place = textPlace->transform();
     GameObject& copy = scene().Instantiate(*textTemplate, place.position(),
                                            math::Euler(place.eulerAngles().x, 0.0f, 0.0f));
-    // The floating text animates and removes itself; it is told its text here.
-    if (auto* label = copy.GetComponentInChildren<UiText>(true)) label->SetText(text);
+    if (auto* floating = copy.GetComponent<TextController>()) floating->ChangeText(text);
 }
 
 void PlayerController::GetCoins(int countGetMoney) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/BuildController.h"
+#include "base/CompleteBuildingController.h"
 #include "hero/DynamicJoysctick.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
@@ -28,6 +29,7 @@ constexpr float kLoseWindowDelay = 2.0f;
 constexpr float kFirstPopUpDelay = 30.0f;
 constexpr float kBannerDelay = 2.0f;
 constexpr int kKillingBlow = 10000;
+constexpr float kBaseResetDelay = 5.0f;
 constexpr const char* kLevelName = "01_name";
 constexpr int kLevelLoop = 1;
 
@@ -82,6 +84,7 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Operation("EnableBanner", &WaveController::EnableBanner)
         .Operation("Lose", &WaveController::Lose)
         .Operation("KillPlayer", &WaveController::KillPlayer)
+        .Operation("Win", &WaveController::Win)
         .Operation("DelayActivatePopUpWindow", &WaveController::DelayActivatePopUpWindow)
         .Validate(CheckBarracksLists);
 }
@@ -141,8 +144,15 @@ void WaveController::Initialization() {
     // SetCapacity(numberWave) here once barracks exist.
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
     InitializationBase();
-    // Enemy building health: every building of anotherBuildingsEnemy gets
-    // ChangeHealthBuildingsBot(EnemyBuildingsHealth()) here once completed buildings exist.
+    ChangeHPEnemyBuilginds();
+}
+
+void WaveController::ChangeHPEnemyBuilginds() {
+    for (const Ref<GameObject>& building : anotherBuildingsEnemy) {
+        if (!building) continue;
+        if (auto* controller = building->GetComponent<CompleteBuildingController>())
+            controller->ChangeHealthBuildingsBot(EnemyBuildingsHealth());
+    }
 }
 
 void WaveController::InitializationBase() {
@@ -289,9 +299,44 @@ void WaveController::RemoveActivePlayerUnit(Component& bot) {
 
 // ---- Defence ----
 
-void WaveController::DefendMainBuild(TypeBuildings) {
+void WaveController::DefendMainBuild(TypeBuildings typeBuildings) {
     // Every unit of allEnemyUnits (Enemy) or allPlayerUnits (Player) runs DefendMainBuild()
     // here once combat units exist.
+    ++defenceCalls[static_cast<int>(typeBuildings)];
+}
+
+// ---- Victory ----
+
+// The wave's end for the units, the map's growth and the win window come with the victory's
+// own work; what stands here moves the wave on and restores the enemy base.
+void WaveController::Win() {
+    AppEvents::LevelFinishEvent(scene(), numberWave, kLevelName, allAttempts, kLevelLoop, "Win");
+    if (_soundManager) _soundManager->PlaySound(_soundManager->WinSound());
+    isActivateDelayPopUp = false;
+    isActivateBackupWindow = false;
+    isStartLevel = false;
+    isStartTimer = false;
+    attackPlayerUnits.clear();
+    allAttempts += 1;
+    numberWave += 1;
+    progress().Set(keys::AllAttempts, allAttempts);
+    progress().Set(keys::NumberWave, numberWave);
+    StartTimerWave(false, 0.0f);
+    if (countWaveText) countWaveText->SetText(LevelText(numberWave));
+    StartRoutine(ResetBaseCoroutine());
+}
+
+// Health first, so the buildings that come back are enabled at the new wave's strength.
+Routine WaveController::ResetBaseCoroutine() {
+    co_await Wait(kBaseResetDelay);
+    ChangeHPEnemyBuilginds();
+    for (const Ref<GameObject>& building : anotherBuildingsEnemy)
+        SetShown(building, true);
+    for (const Ref<GameObject>& building : anotherBuildingsEnemy) {
+        if (!building) continue;
+        if (auto* controller = building->GetComponent<CompleteBuildingController>())
+            controller->ResetHealth();
+    }
 }
 
 // ---- Pauses ----

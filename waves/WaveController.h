@@ -7,6 +7,7 @@
 // Sections of WaveController.cpp: start-up and enemy base; countdown; wave start and end;
 // registries; defence; pauses; defeat; pop-up delay.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ public:
     // When the last attacker of the player's squad is gone, a new countdown sends everyone again.
     void RemoveActivePlayerUnit(Component& bot);
 
+    // Calls the side's units to defend its main building.
     void DefendMainBuild(TypeBuildings typeBuildings);
+    // The enemy main building has fallen.
+    void Win();
 
     void PauseGame();
     void ContinueGame();
@@ -68,6 +72,8 @@ public:
     float Timer() const { return timer; }
     // Maximum health every enemy building gets for the current wave.
     int EnemyBuildingsHealth() const { return 10 * numberWave + 90; }
+    // How often each side's main building has called its defenders since the scene loaded.
+    int DefenceCalls(TypeBuildings side) const { return defenceCalls[static_cast<int>(side)]; }
     const std::vector<Ref<GameObject>>& AnotherBuildingsEnemy() const {
         return anotherBuildingsEnemy;
     }
@@ -85,6 +91,8 @@ private:
 
     void Initialization();
     void InitializationBase();
+    void ChangeHPEnemyBuilginds();
+    Routine ResetBaseCoroutine();
 
     Routine StartTimerCoroutine(float time, bool isNeedBreak, float breakTime);
     void ShowBackupOfferOnce();
@@ -158,6 +166,7 @@ private:
     std::vector<Ref<Component>> attackPlayerUnits;
     std::vector<Ref<Component>> allEnemyUnits;
     std::vector<Ref<Component>> allPlayerUnits;
+    std::array<int, 2> defenceCalls{};
     RoutineHandle startTimerCoroutine;
     RoutineHandle delayActivateBackUpWindowCoroutine;
 };

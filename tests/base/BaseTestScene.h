@@ -7,8 +7,9 @@
 //   Field: the resource field with one node arrangement per entry of `nodes` (Field/Node<i>:
 //   its Rock, the node itself, and Drops, its drop pieces); SiteA needing `siteNeeded` with
 //   `siteGroups` part groups, turning into BuildingA and showing SiteB, which turns into
-//   BuildingB. The build order is SiteA, SiteB. With `feedback`, nodes and SiteA leave a copy of
-//   Templates/Burst and Sounds holds the mining and completion sounds.
+//   BuildingB. The build order is SiteA, SiteB. BuildingA is a player building of
+//   `buildingHealth` with its bar and label in the canvas. With `feedback`, nodes and SiteA leave
+//   a copy of Templates/Burst and Sounds holds the mining and completion sounds.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/PlatformComponents.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "ui/OffscreenMarker.h"
 
@@ -51,6 +53,7 @@ struct BaseTestLayout {
     int siteNeeded = 3;
     int siteGroups = 3;
     int siteBNeeded = 3;
+    int buildingHealth = 50;
     float itemSpeed = 0.3f;  // slow: handed items are still in the air when the site completes
     float spawnCooldown = 100.0f;
     bool feedback = false;
@@ -200,13 +203,20 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
     Json buildingA = Obj("BuildingA", false,
                          {{{"type", "CompleteBuildingController"},
                            {"_movementPlayer", "Hero"},
+                           {"_playerController", "Hero"},
+                           {"buildController", "SiteA"},
+                           {"health", layout.buildingHealth},
+                           {"healthBar", "Canvas/BuildingAHealthBar"},
+                           {"healthText", "Canvas/BuildingAHealth"},
                            {"tutorialWindow", "WindowA"},
                            {"cameraUpLayer", "Canvas"},
                            {"_offscreenMarker", "Marker"}}});
 
     auto text = [](const char* name) { return Obj(name, true, {{{"type", "UiText"}}}); };
-    Json canvas = Obj("Canvas", true, Json::array(),
-                      {text("Resources"), text("SiteALabel"), text("SiteBLabel")});
+    Json canvas =
+        Obj("Canvas", true, Json::array(),
+            {text("Resources"), text("SiteALabel"), text("SiteBLabel"), text("BuildingAHealth"),
+             Obj("BuildingAHealthBar", true, {{{"type", "UiSlider"}}})});
     Json marker = Obj("Marker", true,
                       {{{"type", "OffscreenMarker"},
                         {"iconResource", "resource"},

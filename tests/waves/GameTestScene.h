@@ -139,7 +139,12 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
     Json item = Obj("Item", true,
                     {{{"type", "ResourceController"}, {"typeResource", "InventoryResource"}}});
     Json templates = Obj("Templates", false, Json::array(),
-                         {Obj("CoinText", true, Json::array(), {text("Label")}), levelUp, item});
+                         {Obj("CoinText", true,
+                              {{{"type", "TextController"},
+                                {"cooldownDestroy", 1.0},
+                                {"textChange", "Templates/CoinText/Label"}}},
+                              {text("Label")}),
+                          levelUp, item});
 
     Json waves = Obj("Waves", true,
                      {{{"type", "WaveController"},
