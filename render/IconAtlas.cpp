@@ -404,9 +404,13 @@ std::span<const std::string_view> IconAtlas::Names() {
     return kNames;
 }
 
-std::string_view IconAtlas::InlineSpriteName(int index) {
+std::string_view IconAtlas::InlineSpriteName(std::string_view sheet, int index) {
     constexpr std::array<std::string_view, 4> kInline{"coin", "resource", "heart", "star"};
-    return index >= 0 && index < static_cast<int>(kInline.size()) ? kInline[index] : "";
+    if (sheet == "icons") {
+        return index >= 0 && index < static_cast<int>(kInline.size()) ? kInline[index] : "";
+    }
+    const bool oneIcon = std::find(kNames.begin(), kNames.end(), sheet) != kNames.end();
+    return oneIcon && index == 0 ? sheet : std::string_view();
 }
 
 }  // namespace stackfort

@@ -35,9 +35,11 @@ public:
     // Null for a name that is not an icon.
     const AtlasRegion* Find(std::string_view name) const;
     static std::span<const std::string_view> Names();
-    // The icon a label's "<sprite=N>" shows: 0 coin, 1 resource, 2 heart, 3 star; empty for
-    // any other index.
-    static std::string_view InlineSpriteName(int index);
+    // The icon a label's "<sprite=N>" shows from its sprite sheet. The sheet "icons" holds
+    // 0 coin, 1 resource, 2 heart, 3 star; a sheet named after one icon holds just that one, as
+    // its sprite 0 (a resource gain's "+5 <sprite=0>" with the sheet "resource"). Empty for
+    // anything else.
+    static std::string_view InlineSpriteName(std::string_view sheet, int index);
 
 private:
     Image image_;

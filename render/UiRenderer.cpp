@@ -320,7 +320,8 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
                 list_->AddText(font, size, at, main, begin, end);
                 continue;
             }
-            const std::string_view name = IconAtlas::InlineSpriteName(piece.sprite);
+            const std::string_view name =
+                IconAtlas::InlineSpriteName(text.spriteSheet, piece.sprite);
             const AtlasRegion* icon = atlas_ && !name.empty() ? atlas_->Find(name) : nullptr;
             if (!icon) continue;
             list_->AddImage(iconTexture_, at, {at.x + size, at.y + size}, ToIm(icon->uvMin),

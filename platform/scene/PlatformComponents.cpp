@@ -2,6 +2,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/ClipPlayer.h"
+#include "platform/animation/Tween.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
@@ -36,7 +37,7 @@
 namespace stackfort {
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
-    registry.Add<Animator>().Add<ClipPlayer>().Add<AudioSource>();
+    registry.Add<Animator>().Add<ClipPlayer>().Add<Tween>().Add<AudioSource>();
     registry.Add<Camera>().Add<CameraRig>().Add<Light>().Add<MeshRenderer>().Add<BurstEffect>();
     registry.Add<Silhouette>();
     registry.Add<Canvas>().Add<CanvasGroup>().Add<RectTransform>().Add<ObjectSwitch>();

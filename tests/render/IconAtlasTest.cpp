@@ -81,12 +81,16 @@ TEST(IconAtlas, UnknownNamesAndInlineSprites) {
     EXPECT_EQ(Atlas().Find("no such icon"), nullptr);
     EXPECT_EQ(Atlas().Find(""), nullptr);
     EXPECT_EQ(Atlas().Find("Coin"), nullptr) << "names are exact";
-    EXPECT_EQ(IconAtlas::InlineSpriteName(0), "coin");
-    EXPECT_EQ(IconAtlas::InlineSpriteName(1), "resource");
-    EXPECT_EQ(IconAtlas::InlineSpriteName(-1), "");
-    EXPECT_EQ(IconAtlas::InlineSpriteName(99), "");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("icons", 0), "coin");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("icons", 1), "resource");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("icons", -1), "");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("icons", 99), "");
+    // A sheet named after one icon shows it as its sprite 0 only.
+    EXPECT_EQ(IconAtlas::InlineSpriteName("resource", 0), "resource");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("resource", 1), "");
+    EXPECT_EQ(IconAtlas::InlineSpriteName("nosuchicon", 0), "");
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE(Atlas().Find(IconAtlas::InlineSpriteName(i)), nullptr) << i;
+        EXPECT_NE(Atlas().Find(IconAtlas::InlineSpriteName("icons", i)), nullptr) << i;
 }
 
 }  // namespace
