@@ -491,11 +491,11 @@ INSTANTIATE_TEST_SUITE_P(
                    OneComponent("HeavyTurret", R"("armour": -1)"),
                    "test.json: A: HeavyTurret.armour: must be at least 0, not -1"}),
     [](const auto& info) {
-    std::string name = info.param.what;
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
     });
 
 TEST_F(LoaderFixture, DeeplyNestedFilesAreRefusedBeforeAnythingReadsThem) {
