@@ -1,5 +1,7 @@
 #include "base/BuildController.h"
 
+#include "base/DestroyController.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -14,7 +16,6 @@
 #include "services/AppEvents.h"
 #include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
-#include "ui/TimedEffect.h"
 
 namespace stackfort {
 void BuildController::Declare(Declaration<BuildController>& d) {
@@ -163,7 +164,10 @@ void BuildController::CompleteBuildings() {
     if (_playerController) _playerController->UpdateSaves();
     OpenTutorial();
     EnableMainBuild();
-    if (completeEffect) SpawnTimedEffect(scene(), *completeEffect, transform().position());
+    if (completeEffect) {
+        scene().Instantiate(completeEffect->gameObject(), transform().position(),
+                            completeEffect->transform().rotation());
+    }
     if (soundComplete && SoundManager::SoundOn(*this)) soundComplete->Play();
 }
 

@@ -18,6 +18,7 @@ namespace stackfort {
 
 class AudioSource;
 class ClipPlayer;
+class DestroyController;
 class MovementPlayer;
 class OffscreenMarker;
 class PlayerController;
@@ -80,7 +81,7 @@ private:
     Ref<GameObject> tutorialWindow;
     Ref<GameObject> cameraUpLayer;
     Ref<AudioSource> soundComplete;
-    Ref<GameObject> completeEffect;
+    Ref<DestroyController> completeEffect;  // removes itself
 
     // Run-time state.
     int remainderResource = 0;

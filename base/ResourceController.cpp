@@ -5,12 +5,12 @@
 #include <glm/glm.hpp>
 
 #include "base/BuildController.h"
+#include "base/DestroyController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Rigidbody.h"
-#include "ui/TimedEffect.h"
 
 namespace stackfort {
 
@@ -63,7 +63,10 @@ void ResourceController::Initialization() {
 void ResourceController::BrokeResource() {
     if (typeResource != TypeResource::FullResource) return;
     SetShown(dropResource, true);
-    if (brokeEffect) SpawnTimedEffect(scene(), *brokeEffect, transform().position());
+    if (brokeEffect) {
+        scene().Instantiate(brokeEffect->gameObject(), transform().position(),
+                            brokeEffect->transform().rotation());
+    }
     gameObject().SetActive(false);
 }
 

@@ -11,6 +11,7 @@
 namespace stackfort {
 
 class BuildController;
+class DestroyController;
 class PlayerController;
 class Rigidbody;
 
@@ -55,7 +56,7 @@ private:
     // Scene-configured.
     TypeResource typeResource = TypeResource::FullResource;
     Ref<GameObject> dropResource;
-    Ref<GameObject> brokeEffect;
+    Ref<DestroyController> brokeEffect;  // removes itself
     Ref<Transform> mainPrefab;
     float speedResource = 5.0f;
     float delayToCollect = 0.5f;

@@ -132,7 +132,7 @@ inline Json BaseTestObjects(const BaseTestLayout& layout) {
                       {"typeResource", "InventoryResource"},
                       {"speedResource", layout.itemSpeed}}});
     Json burst = Obj(
-        "Burst", true, Json::array(),
+        "Burst", true, {{{"type", "DestroyController"}, {"cooldownDestroy", 0.5}}},
         {At(Obj("Sphere", true, {{{"type", "BurstEffect"}, {"endRadius", 2.0}, {"duration", 0.5}}}),
             {0, 1, 0})});
     Json templates =
