@@ -19,42 +19,25 @@
 #include "platform/services/AdService.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/BurstEffect.h"
-#include "tests/progress/TempSave.h"
 #include "tests/services/ServiceDoubles.h"
+#include "tests/waves/GameSceneFixture.h"
 #include "ui/TextController.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
 namespace {
 
-const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
-constexpr float kFrame = 1.0f / 60.0f;
-
-class GameSceneBuildings : public ::testing::Test {
+class GameSceneBuildings : public GameSceneFixture {
 protected:
     void SetUp() override {
         services.Provide<AdService>(ads);
-        scene = std::make_unique<Scene>(SceneContext{save.get(), 5, 1, &services});
-        std::vector<std::string> errors;
-        const bool loaded = LoadScene(*scene, kScenes / "game.json", errors);
-        for (const auto& error : errors)
-            ADD_FAILURE() << error;
-        ASSERT_TRUE(loaded);
+        LoadGame(5, &services);
+        ASSERT_TRUE(scene);
         Frames(2);
-    }
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i)
-            scene->Step(kFrame);
-    }
-    GameObject& Object(std::string_view path) {
-        GameObject* found = scene->Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
     }
     CompleteBuildingController& building(std::string_view path) {
         return *Object(path).GetComponent<CompleteBuildingController>();
     }
-    PlayerController& hero() { return *Object("Hero").GetComponent<PlayerController>(); }
     WaveController& waves() { return *Object("WaveController").GetComponent<WaveController>(); }
     std::string Label(std::string_view path) { return Object(path).GetComponent<UiText>()->text(); }
     // Live copies of a spawn template at the top of the scene.
@@ -78,10 +61,8 @@ protected:
         return hits;
     }
 
-    TempSave save;
     ServiceRegistry services;
     FakeAds ads;
-    std::unique_ptr<Scene> scene;
 };
 
 TEST_F(GameSceneBuildings, AnEnemyPlainBuildingExplodesAndPaysTheHeroTenCoinsOnce) {

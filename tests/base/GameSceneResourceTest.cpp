@@ -27,38 +27,20 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
-#include "tests/progress/TempSave.h"
+#include "tests/waves/GameSceneFixture.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
 namespace {
 
-const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
-constexpr float kFrame = 1.0f / 60.0f;
-
-class GameSceneResources : public ::testing::Test {
+class GameSceneResources : public GameSceneFixture {
 protected:
     void SetUp() override {
-        scene = std::make_unique<Scene>(SceneContext{save.get(), 3, 1});
-        std::vector<std::string> errors;
-        const bool loaded = LoadScene(*scene, kScenes / "game.json", errors);
-        for (const auto& error : errors)
-            ADD_FAILURE() << error;
-        ASSERT_TRUE(loaded);
+        LoadGame(3);
+        ASSERT_TRUE(scene);
         Frames(2);
     }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i)
-            scene->Step(kFrame);
-    }
-    GameObject& Object(std::string_view path) {
-        GameObject* found = scene->Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
-    }
-    PlayerController& hero() { return *Object("Hero").GetComponent<PlayerController>(); }
 
     // Walks the hero toward a point, as the joystick would, until `done` or the time runs out.
     bool WalkUntil(glm::vec3 target, const std::function<bool()>& done, float limitSeconds) {
@@ -76,9 +58,6 @@ protected:
         return done();
     }
     void StandStill() { scene->System<InputState>().SetKeyboardStick(glm::vec2(0.0f)); }
-
-    TempSave save;
-    std::unique_ptr<Scene> scene;
 };
 
 TEST_F(GameSceneResources, TheFieldStandsAndTheGuidanceLeadsToItsNearestNode) {

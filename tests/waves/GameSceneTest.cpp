@@ -29,29 +29,20 @@
 #include "platform/view/CameraRig.h"
 #include "platform/view/Light.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/progress/TempSave.h"
+#include "tests/waves/GameSceneFixture.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
 namespace {
 
-const std::filesystem::path kScenes = STACKFORT_SCENES_DIR;
-
-class GameScene : public ::testing::Test {
+class GameScene : public GameSceneFixture {
 protected:
     void Load() {
-        scene = std::make_unique<Scene>(SceneContext{save.get(), 1, 1});
-        std::vector<std::string> errors;
-        const bool loaded = LoadScene(*scene, kScenes / "game.json", errors);
-        for (const auto& error : errors)
-            ADD_FAILURE() << error;
-        ASSERT_TRUE(loaded);
+        LoadGame(1);
+        ASSERT_TRUE(scene);
     }
-    void Seconds(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
-            scene->Step(1.0f / 60.0f);
-    }
+    void Seconds(float seconds) { Frames(static_cast<int>(seconds * 60)); }
     bool Shown(std::string_view path) {
         GameObject* object = scene->Find(path);
         EXPECT_NE(object, nullptr) << path;
@@ -62,9 +53,6 @@ protected:
         EXPECT_NE(object, nullptr) << path;
         return object ? object->GetComponent<UiText>()->text() : "";
     }
-
-    TempSave save;
-    std::unique_ptr<Scene> scene;
 };
 
 TEST_F(GameScene, AFreshGameStartsAtWaveOneWithTheFirstEnemyBuildingOnly) {
