@@ -80,6 +80,8 @@ public:
                                   std::function<void(Component*)> assign) = 0;
     virtual void ReadEvent(DataView bindings, ValueKind dynamicArg,
                            std::vector<EventBinding>& out) = 0;
+    // The index of the scene's layer of that name, or -1.
+    virtual int LayerIndex(std::string_view name) const = 0;
 };
 
 // Maps an object of a copied tree to its copy; objects outside the tree map to themselves.

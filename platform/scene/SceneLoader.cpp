@@ -157,6 +157,8 @@ public:
         }
     }
 
+    int LayerIndex(std::string_view name) const override { return scene_.LayerIndex(name); }
+
 private:
     // What a deferred resolution needs; the reader itself is gone by then.
     struct Site {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Event.h"
+#include "platform/core/LayerMask.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace stackfort {
@@ -63,6 +64,7 @@ public:
             .Field("costs", &Tower::costs)
             .Field("onHit", &Tower::onHit)
             .Field("onMove", &Tower::onMove)
+            .Field("sees", &Tower::sees)
             .NameIsSaveKey();
         d.Operation("Move", &Tower::Move);
     }
@@ -80,6 +82,7 @@ public:
     std::vector<Cost> costs;
     Event onHit;
     EventOf<glm::vec2> onMove;
+    LayerMask sees;
     glm::vec2 moved{0};
     void Move(glm::vec2 value) { moved = value; }
 };

@@ -7,10 +7,10 @@ namespace stackfort {
 namespace {
 
 const char* kGoodScene = R"({
-  "layers": ["Default", "Units"],
+  "layers": ["Default", "Units", "Walls"],
   "objects": [
     {"name": "Base", "layer": "Units", "position": [1, 2, 3], "rotation": [0, 90, 0],
-     "components": [{"type": "Tower", "speed": 2.5, "label": "Level {0}", "armed": true,
+     "components": [{"type": "Tower", "speed": 2.5, "sees": ["Walls", 0], "label": "Level {0}", "armed": true,
                      "offset": [0, 1, 0], "tint": "#ff8000", "side": "Player",
                      "gun": "Base/Turret", "guns": ["Base/Turret", "Spare"],
                      "muzzle": "Base/Turret/Muzzle", "bullet": {"template": "Bullet"},
@@ -40,6 +40,9 @@ TEST_F(LoaderFixture, ReadsEveryKindOfFieldAndResolvesReferences) {
     EXPECT_EQ(tower->label, "Level {0}");
     EXPECT_TRUE(tower->armed);
     EXPECT_EQ(tower->side, Side::Player);
+    EXPECT_EQ(tower->sees.bits, 0b101u) << "layers by name or index";
+    EXPECT_TRUE(tower->sees.Contains(2));
+    EXPECT_FALSE(tower->sees.IsOnly(2));
     EXPECT_NEAR(tower->tint.g, 128.0f / 255.0f, 1e-6f);
     Gun* turretGun = scene.Find("Base/Turret")->GetComponent<Gun>();
     EXPECT_EQ(tower->gun.get(), turretGun);
@@ -313,6 +316,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"bad layer",
                    R"({"layers": ["Default"], "objects": [{"name": "A", "layer": "Sky"}]})",
                    "A.layer: unknown layer \"Sky\""},
+        BrokenCase{"unknown layer in a mask",
+                   R"({"layers": ["Default"], "objects": [{"name": "A", "components": [
+                       {"type": "Tower", "sees": ["Default", "Sky"]}]}]})",
+                   "Tower.sees[1]: unknown layer \"Sky\""},
+        BrokenCase{"layer mask not a list",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Tower", "sees": 3}]}]})",
+                   "expected a list of layer names"},
         BrokenCase{"too many layers",
                    R"({"layers": ["0","1","2","3","4","5","6","7","8","9","10","11","12","13","14",
                        "15","16","17","18","19","20","21","22","23","24","25","26","27","28","29",
