@@ -12,8 +12,10 @@
 #include "platform/services/SimulatedAds.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiButton.h"
+#include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/OffscreenMarker.h"
+#include "waves/WaveController.h"
 
 namespace stackfort {
 
@@ -27,12 +29,33 @@ constexpr double kProgressEvery = 1.5;  // seconds between checks that the hero 
 constexpr float kMinimumProgress = 0.4f;
 constexpr double kDetourSeconds = 0.8;
 
+// Lives across scene loads, so a restart does not buy a second revive in the same wave.
+struct RevivedWave {
+    int wave = 0;
+};
+
 glm::vec2 Flat(glm::vec3 v) {
     return {v.x, v.z};
 }
 
 bool IsLive(const Component& component) {
     return component.isActiveAndEnabled();
+}
+
+bool IsWithin(const GameObject& object, const GameObject& root) {
+    for (const Transform* at = &object.transform(); at; at = at->parent()) {
+        if (&at->gameObject() == &root) return true;
+    }
+    return false;
+}
+
+bool Runs(const UiButton& button, std::string_view operation) {
+    for (const EventBinding& binding : button.onClick.Bindings()) {
+        if (binding.operation && binding.operation->name == operation &&
+            dynamic_cast<const WaveController*>(binding.target.get()))
+            return true;
+    }
+    return false;
 }
 
 // The nearest (on the ground plane) live component of type T that `wanted` accepts.
@@ -56,8 +79,10 @@ std::optional<glm::vec3> Nearest(const Scene& scene, glm::vec3 from, Wanted want
 
 void AutoPlayer::QueueFrame() {
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
-    if (!hero || hero->IsDie()) return Release();
-    if (WatchAdvert() || TapCloseButton()) return;
+    if (!hero) return Release();
+    if (WatchAdvert() || FinishTap() || AnswerWaveWindow()) return;
+    if (hero->IsDie()) return Release();
+    if (TapCloseButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -71,31 +96,62 @@ void AutoPlayer::QueueFrame() {
 bool AutoPlayer::WatchAdvert() {
     if (!ads_ || !ads_->showing()) return false;
     Release();
-    if (tapping_) {
-        scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
-        tapping_ = false;
-    } else if (ads_->showing()->format != AdFormat::Rewarded) {
+    if (!FinishTap() && ads_->showing()->format != AdFormat::Rewarded)
         Tap(AdLayout(scene_.System<UiSystem>().screenSize()).CloseButton().center());
-    }
     return true;
 }
 
 // A tap is a press in one frame and the release in the next, on the button's centre.
-bool AutoPlayer::TapCloseButton() {
-    if (tapping_) {
-        scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
-        tapping_ = false;
+bool AutoPlayer::FinishTap() {
+    if (!tapping_) return false;
+    scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
+    tapping_ = false;
+    return true;
+}
+
+bool AutoPlayer::AnswerWaveWindow() {
+    const bool adverts = AdvertsPlay();
+    if (adverts && TapButton(ButtonFor("ClaimRewardWinWindow"))) return true;
+    if (TapButton(ButtonFor("CloseWinWindow"))) return true;
+    const WaveController* waves = scene_.FindObjectOfType<WaveController>();
+    RevivedWave& revived = scene_.Persistent<RevivedWave>();
+    if (adverts && waves && revived.wave != waves->NumberWave() && TapButton(ButtonFor("Revive"))) {
+        revived.wave = waves->NumberWave();
         return true;
     }
+    return TapButton(ButtonFor("Restart"));
+}
+
+// Adverts that fail or never come would leave the player tapping their button for ever.
+bool AutoPlayer::AdvertsPlay() const {
+    return ads_ && (ads_->mode() == AdsMode::Simulated || ads_->mode() == AdsMode::Instant);
+}
+
+bool AutoPlayer::TapCloseButton() {
     for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
-        if (button->name() != "Close" || !button->IsInteractable()) continue;
-        const RectTransform* rect = button->GetComponent<RectTransform>();
-        if (!rect) continue;
-        Release();
-        Tap(rect->ScreenRect().center());
-        return true;
+        if (button->name() == "Close" && TapButton(button)) return true;
     }
     return false;
+}
+
+const UiButton* AutoPlayer::ButtonFor(std::string_view operation) const {
+    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (Runs(*button, operation)) return button;
+    }
+    return nullptr;
+}
+
+// Only what a finger would reach: a button covered by another window is left alone.
+bool AutoPlayer::TapButton(const UiButton* button) {
+    if (!button || !button->IsInteractable()) return false;
+    const RectTransform* rect = button->GetComponent<RectTransform>();
+    if (!rect) return false;
+    const glm::vec2 centre = rect->ScreenRect().center();
+    const UiGraphic* hit = scene_.System<UiSystem>().Raycast(centre);
+    if (!hit || !IsWithin(hit->gameObject(), button->gameObject())) return false;
+    Release();
+    Tap(centre);
+    return true;
 }
 
 void AutoPlayer::Tap(glm::vec2 point) {

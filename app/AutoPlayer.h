@@ -5,9 +5,12 @@
 // the hero itself. It follows the guidance marker's target; without one it carries resource to
 // the nearest site that still needs some, or goes to break the nearest resource node. A window
 // that stops the hero is closed with its Close button, by a tap. A rewarded advert is watched to
-// its end; a stand-in advert is dismissed with its close button.
+// its end; a stand-in advert is dismissed with its close button. A won wave's reward is claimed
+// with the advert button when adverts play, else with the plain one; a lost wave is revived once
+// (advert button), and restarted when it is lost again.
 
 #include <optional>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -16,6 +19,7 @@ namespace stackfort {
 
 class Scene;
 class SimulatedAds;
+class UiButton;
 
 class AutoPlayer {
 public:
@@ -28,7 +32,13 @@ public:
 
 private:
     bool WatchAdvert();
+    bool FinishTap();
+    bool AnswerWaveWindow();
+    bool AdvertsPlay() const;
     bool TapCloseButton();
+    // The shown button that runs the wave controller's `operation`, if a tap would reach it.
+    const UiButton* ButtonFor(std::string_view operation) const;
+    bool TapButton(const UiButton* button);
     void Tap(glm::vec2 point);
     std::optional<glm::vec3> ChooseTarget() const;
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;

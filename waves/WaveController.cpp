@@ -7,6 +7,7 @@
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "hero/DynamicJoysctick.h"
+#include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -16,6 +17,8 @@
 #include "progress/SavedRecord.h"
 #include "services/AdsController.h"
 #include "services/AppEvents.h"
+#include "services/RateUsController.h"
+#include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
 
 namespace stackfort {
@@ -30,6 +33,14 @@ constexpr float kFirstPopUpDelay = 30.0f;
 constexpr float kBannerDelay = 2.0f;
 constexpr int kKillingBlow = 10000;
 constexpr float kBaseResetDelay = 5.0f;
+constexpr float kWinWindowDelay = 3.0f;
+constexpr float kTeleportDelay = 3.0f;
+constexpr float kTeleportSettle = 1.0f;
+// The rating prompt follows the teleport of a first won wave only.
+constexpr int kRateUsWave = 2;
+constexpr int kFirstMultiplier = 3;
+constexpr int kMultiplierStep = 2;
+constexpr int kMultiplierBelow = 8;
 constexpr const char* kLevelName = "01_name";
 constexpr int kLevelLoop = 1;
 
@@ -50,6 +61,7 @@ void RemoveFirst(std::vector<Ref<Component>>& list, Component& unit) {
 
 void WaveController::Declare(Declaration<WaveController>& d) {
     d.Field("_playerController", &WaveController::_playerController)
+        .Field("_offscreenMarker", &WaveController::_offscreenMarker)
         .Field("pointTeleport", &WaveController::pointTeleport)
         .Field("anotherBuildingsEnemy", &WaveController::anotherBuildingsEnemy)
         .Field("secondTurret", &WaveController::secondTurret)
@@ -85,8 +97,18 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Operation("Lose", &WaveController::Lose)
         .Operation("KillPlayer", &WaveController::KillPlayer)
         .Operation("Win", &WaveController::Win)
+        .Operation("Revive", &WaveController::Revive)
+        .Operation("Restart", &WaveController::Restart)
+        .Operation("ClaimRewardWinWindow", &WaveController::ClaimRewardWinWindow)
+        .Operation("CloseWinWindow", &WaveController::CloseWinWindow)
+        .Operation("ChangeMultiplier", &WaveController::ChangeMultiplier)
+        .Operation("ChangeStateTeleport", &WaveController::ChangeStateTeleport)
+        .Operation("TeleportHero", &WaveController::TeleportHero)
+        .Operation("EnableNewBarrackPlayer", &WaveController::EnableNewBarrackPlayer)
+        .Operation("EnableNewBarrackEnemy", &WaveController::EnableNewBarrackEnemy)
         .Operation("DelayActivatePopUpWindow", &WaveController::DelayActivatePopUpWindow)
-        .Validate(CheckBarracksLists);
+        .Validate(CheckBarracksLists)
+        .Validate(CheckUnlockLists);
 }
 
 // Each wave shows one more enemy building and, once the countdown has run, restores the barracks
@@ -109,12 +131,27 @@ void WaveController::CheckBarracksLists(const WaveController& waves, ValidationR
     }
 }
 
+// Entry i of both lists is what winning wave i + 1 unlocks.
+void WaveController::CheckUnlockLists(const WaveController& waves, ValidationReport& report) {
+    if (waves.unlockedIcon.size() < waves.unlockedDescriptions.size()) {
+        report.FieldError(
+            "unlockedIcon",
+            fmt::format("must name an icon for each of the {} unlockedDescriptions, "
+                        "not {}",
+                        waves.unlockedDescriptions.size(), waves.unlockedIcon.size()));
+    }
+}
+
 std::string WaveController::CountdownText(float secondsLeft) {
     return fmt::format("Next Wave {:.1f}", secondsLeft);
 }
 
 std::string WaveController::LevelText(int wave) {
     return fmt::format("Level {0}", wave);
+}
+
+std::string WaveController::ClaimText(int multiplier) {
+    return fmt::format("Claim x{0} {1} <sprite=0>", multiplier, multiplier * kWinReward);
 }
 
 // ---- Start-up and enemy base ----
@@ -126,10 +163,11 @@ void WaveController::Start() {
 void WaveController::Initialization() {
     Invoke(&WaveController::EnableBanner, kBannerDelay);
     Invoke(&WaveController::ChangeFrameRate, kBannerDelay);
-    // The hero's movement and the rating prompt are found by type here once they exist.
+    _movementPlayer = scene().FindObjectOfType<MovementPlayer>();
+    _rateUsController = scene().FindObjectOfType<RateUsController>();
     _soundManager = scene().FindObjectOfType<SoundManager>();
     isActivateBackupWindow = false;
-    multiplier = 3;
+    multiplier = kFirstMultiplier;
     isActivatePopUp = false;
 
     SavedRecord(progress()).Field(keys::NumberWave, numberWave).LoadOrCreate();
@@ -267,6 +305,15 @@ void WaveController::AddAttackPlayerUnits() {
                              activePlayerUnits.end());
 }
 
+void WaveController::EndWave() {
+    isStartWave = false;
+    SetShown(notification2Wave, false);
+    for (const Ref<Component>& unit : allEnemyUnits) {
+        if (unit) RemoveFirst(activeUnits, *unit);
+    }
+    allEnemyUnits.clear();
+}
+
 // ---- Registries ----
 
 void WaveController::AddAllUnits(Component& bot, TypeBot typeBot) {
@@ -307,11 +354,11 @@ void WaveController::DefendMainBuild(TypeBuildings typeBuildings) {
 
 // ---- Victory ----
 
-// The wave's end for the units, the map's growth and the win window come with the victory's
-// own work; what stands here moves the wave on and restores the enemy base.
 void WaveController::Win() {
+    // The event reports the wave that was won, before the numbers move on.
     AppEvents::LevelFinishEvent(scene(), numberWave, kLevelName, allAttempts, kLevelLoop, "Win");
     if (_soundManager) _soundManager->PlaySound(_soundManager->WinSound());
+    EndWave();
     isActivateDelayPopUp = false;
     isActivateBackupWindow = false;
     isStartLevel = false;
@@ -321,14 +368,46 @@ void WaveController::Win() {
     numberWave += 1;
     progress().Set(keys::AllAttempts, allAttempts);
     progress().Set(keys::NumberWave, numberWave);
+    // It stops every routine of this component, so the win's own routines start after it.
     StartTimerWave(false, 0.0f);
+    EnableNewBarrackPlayer();
+    EnableNewBarrackEnemy();
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
     StartRoutine(ResetBaseCoroutine());
+    StartRoutine(WinWindowCoroutine());
+    if (isNeedTeleport) TeleportHero();
+}
+
+void WaveController::EnableNewBarrackPlayer() {
+    // Barracks 0 stands from the start; barracks n - 1 comes with wave n.
+    if (numberWave < 2 || static_cast<int>(allBarracksPlayer.size()) < numberWave) return;
+    progress().Set(keys::TutorialEnd, 0);  // the guidance leads to the new site
+    SetShown(allBarracksPlayer[numberWave - 1], true);
+    if (_offscreenMarker) _offscreenMarker->ActivateMarker();
+    if (!_playerController) return;
+    _playerController->BuildControllers().push_back(buildControllersBarracks[numberWave - 2]);
+    _playerController->ChangeMark();
+}
+
+void WaveController::EnableNewBarrackEnemy() {
+    StartRoutine(EnableNewBarrackEnemyCoroutine());
+}
+
+// Started before the base reset, with the same wait, so the new building is in the list the
+// reset raises to the new wave's health.
+Routine WaveController::EnableNewBarrackEnemyCoroutine() {
+    co_await Wait(kBaseResetDelay);
+    // Up to and including the list's last building, which the start-up of its wave shows too.
+    if (numberWave < 1 || numberWave > static_cast<int>(newBuilginsEnemy.size())) co_return;
+    if (numberWave > 3) anotherBuildingsEnemy.push_back(secondTurret);
+    anotherBuildingsEnemy.push_back(newBuilginsEnemy[numberWave - 1]);
+    SetShown(newBuilginsEnemy[numberWave - 1], true);
 }
 
 // Health first, so the buildings that come back are enabled at the new wave's strength.
 Routine WaveController::ResetBaseCoroutine() {
     co_await Wait(kBaseResetDelay);
+    ResetBarracksPlayer();
     ChangeHPEnemyBuilginds();
     for (const Ref<GameObject>& building : anotherBuildingsEnemy)
         SetShown(building, true);
@@ -337,6 +416,86 @@ Routine WaveController::ResetBaseCoroutine() {
         if (auto* controller = building->GetComponent<CompleteBuildingController>())
             controller->ResetHealth();
     }
+}
+
+void WaveController::ResetBarracksPlayer() {
+    if (progress().Get(keys::IsActiveWave) != 1) return;
+    const int count = std::min({static_cast<int>(newBuilginsEnemy.size()), numberWave,
+                                static_cast<int>(allBarracksPlayer.size())});
+    for (int index = 1; index < count; ++index)
+        SetShown(allBarracksPlayer[index], true);
+}
+
+// ---- Win window ----
+
+Routine WaveController::WinWindowCoroutine() {
+    SetShown(notificationWinWindow, true);
+    co_await Wait(kWinWindowDelay);
+    EnableUnlockedObjects();
+    SetShown(notificationWinWindow, false);
+    for (const Ref<UiText>& label : multiplierWinWindow) {
+        if (label) label->SetText(ClaimText(multiplier));
+    }
+    SetShown(winWindow, true);
+    SetShown(cameraUpLayerHp, false);
+}
+
+void WaveController::EnableUnlockedObjects() {
+    const int index = numberWave - 2;
+    const bool unlocked = index >= 0 && index < static_cast<int>(unlockedDescriptions.size());
+    SetShown(backRewardObejct, unlocked);
+    SetShown(backNoRewardObejct, !unlocked);
+    if (!unlocked) return;
+    if (unlockedText) {
+        unlockedText->gameObject().SetActive(true);
+        unlockedText->SetText(unlockedDescriptions[index]);
+    }
+    if (icon) {
+        icon->gameObject().SetActive(true);
+        icon->SetSprite(unlockedIcon[index]);
+    }
+}
+
+void WaveController::ClaimRewardWinWindow() {
+    AdsController::ShowRewardAD(fmt::format("claim_reward_win_x{0}", multiplier), &gameObject(),
+                                [this] { ClaimReward(true); });
+}
+
+void WaveController::CloseWinWindow() {
+    StartRoutine(AdsController::ShowInterstitialDelayCoroutine(
+        std::string(kCloseWinPlacement), &gameObject(), [this] { ClaimReward(false); }));
+}
+
+void WaveController::ClaimReward(bool isAD) {
+    SetShown(winWindow, false);
+    SetShown(cameraUpLayerHp, true);
+    if (_playerController) _playerController->GetCoins(isAD ? multiplier * kWinReward : kWinReward);
+    ChangeMultiplier();
+}
+
+void WaveController::ChangeMultiplier() {
+    multiplier = multiplier + kMultiplierStep < kMultiplierBelow ? multiplier + kMultiplierStep
+                                                                 : kFirstMultiplier;
+}
+
+// ---- Teleport ----
+
+void WaveController::ChangeStateTeleport(bool isNeed) {
+    isNeedTeleport = isNeed;
+}
+
+void WaveController::TeleportHero() {
+    StartRoutine(TeleportCoroutine());
+}
+
+Routine WaveController::TeleportCoroutine() {
+    co_await Wait(kTeleportDelay);
+    if (_movementPlayer) _movementPlayer->SetIsCanMove(false);
+    if (_playerController && pointTeleport)
+        _playerController->transform().SetPosition(pointTeleport->transform().position());
+    co_await Wait(kTeleportSettle);
+    if (_movementPlayer) _movementPlayer->SetIsCanMove(true);
+    if (numberWave == kRateUsWave && _rateUsController) _rateUsController->ShowWindowRateUs();
 }
 
 // ---- Pauses ----
@@ -393,8 +552,7 @@ void WaveController::Lose() {
     allPlayerUnits.clear();
     activePlayerUnits.clear();
     attackPlayerUnits.clear();
-    // isStartTimer keeps its value: the countdown resumes only through a win or the pause
-    // window's continue.
+    // isStartTimer keeps its value: a revive resumes this countdown (ResumeAfterRevive).
     StopRoutine(startTimerCoroutine);
     SetTimerLabelShown(false);
     StartRoutine(LoseWindowCoroutine());
@@ -408,6 +566,42 @@ Routine WaveController::LoseWindowCoroutine() {
 
 void WaveController::KillPlayer() {
     if (_playerController) _playerController->GetDamage(kKillingBlow);
+}
+
+// ---- Revive and restart ----
+
+void WaveController::Revive() {
+    AdsController::ShowRewardAD(kRevivePlacement, &gameObject(), [this] { RewardRevive(); });
+}
+
+void WaveController::RewardRevive() {
+    scene().time().timeScale = 1.0f;
+    SetShown(loseWindow, false);
+    AddAttackPlayerUnits();
+    if (_playerController) _playerController->Revive();
+    ResumeAfterRevive();
+}
+
+// The defeat stopped the countdown but kept its flag, which turns every later request away: the
+// countdown goes on from where it stood, as after a pause, rather than starting over (a death
+// must not buy time, reopen the level or re-arm the pop-ups). A wave that is left without
+// attackers gets its countdown, as when the squad is wiped out.
+void WaveController::ResumeAfterRevive() {
+    if (isStartTimer) {
+        StopRoutine(startTimerCoroutine);
+        startTimerCoroutine = StartRoutine(StartTimerCoroutine(timer, false, 0.0f));
+    } else if (isStartWave && attackPlayerUnits.empty()) {
+        StartTimerWave(false, 0.0f);
+    }
+}
+
+void WaveController::Restart() {
+    scene().time().timeScale = 1.0f;
+    AppEvents::LevelFinishEvent(scene(), numberWave, kLevelName, allAttempts, kLevelLoop, "Lose");
+    allAttempts += 1;
+    progress().Set(keys::AllAttempts, allAttempts);
+    // Everything is in the save already, so the same wave starts again.
+    if (SceneManager* host = scene().context().host) host->ReloadActiveScene();
 }
 
 // ---- Pop-up delay ----

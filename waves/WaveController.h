@@ -1,11 +1,14 @@
 #pragma once
 
 // The hub of play: the wave number and attempt count, the enemy base's size and strength for the
-// current wave, the countdown and the wave cycle, the registries of live units, and the
-// bookkeeping of application pauses.
+// current wave, the countdown and the wave cycle, the registries of live units, the bookkeeping
+// of application pauses, and what a won or lost wave does: the map's growth, the win window and
+// its reward, the lose window with its revive and restart, the hero's teleport and the reward
+// pop-ups.
 //
 // Sections of WaveController.cpp: start-up and enemy base; countdown; wave start and end;
-// registries; defence; pauses; defeat; pop-up delay.
+// registries; defence; victory; win window; teleport; pauses; defeat; revive and restart;
+// pop-up delay.
 
 #include <array>
 #include <string>
@@ -19,7 +22,10 @@
 namespace stackfort {
 
 class BuildController;
+class MovementPlayer;
+class OffscreenMarker;
 class PlayerController;
+class RateUsController;
 class SoundManager;
 class UiImage;
 class UiText;
@@ -50,16 +56,37 @@ public:
 
     // Calls the side's units to defend its main building.
     void DefendMainBuild(TypeBuildings typeBuildings);
-    // The enemy main building has fallen.
+
+    // The enemy main building has fallen: the wave number rises, the next countdown starts, the
+    // map grows, the enemy base comes back 5 s later and the win window opens after 3 s.
     void Win();
+    // A barracks of the player's for the new wave, with its site in the build order.
+    void EnableNewBarrackPlayer();
+    // 5 s later, the enemy building of the new wave.
+    void EnableNewBarrackEnemy();
+    // The win window's buttons: the multiplied reward for an advert, or the plain one.
+    void ClaimRewardWinWindow();
+    void CloseWinWindow();
+    // 3, 5, 7, then 3 again.
+    void ChangeMultiplier();
+    // Whether a win moves the hero to pointTeleport.
+    void ChangeStateTeleport(bool isNeed);
+    void TeleportHero();
 
     void PauseGame();
     void ContinueGame();
     void ChangeFrameRate();
     void EnableBanner();
 
+    // The hero has died: the player's army is wiped and the lose window opens 2 s later over a
+    // frozen game.
     void Lose();
+    // The player's main building has fallen: a blow the hero does not survive.
     void KillPlayer();
+    // The lose window's buttons: back to life for an advert, or the same wave from its start.
+    void Revive();
+    void Restart();
+
     void DelayActivatePopUpWindow(float timer);
 
     // Read by tests and the program's progress line.
@@ -70,6 +97,7 @@ public:
     // The application went to the background and no rewarded advert is pending.
     bool IsPauseWindowDue() const;
     float Timer() const { return timer; }
+    int Multiplier() const { return multiplier; }
     // Maximum health every enemy building gets for the current wave.
     int EnemyBuildingsHealth() const { return 10 * numberWave + 90; }
     // How often each side's main building has called its defenders since the scene loaded.
@@ -85,9 +113,16 @@ public:
 
     static std::string CountdownText(float secondsLeft);
     static std::string LevelText(int wave);
+    static std::string ClaimText(int multiplier);
+
+    // Coins of the win window without the advert; with it, this times the multiplier.
+    static constexpr int kWinReward = 50;
+    static constexpr std::string_view kRevivePlacement = "revive";
+    static constexpr std::string_view kCloseWinPlacement = "not_claim_reward_win_window";
 
 private:
     static void CheckBarracksLists(const WaveController& waves, ValidationReport& report);
+    static void CheckUnlockLists(const WaveController& waves, ValidationReport& report);
 
     void Initialization();
     void InitializationBase();
@@ -99,8 +134,18 @@ private:
     Routine NotificationCoroutine();
     void StartWave();
     void AddAttackPlayerUnits();
+    void EndWave();
+
+    Routine EnableNewBarrackEnemyCoroutine();
+    void ResetBarracksPlayer();
+    Routine WinWindowCoroutine();
+    void EnableUnlockedObjects();
+    void ClaimReward(bool isAD);
+    Routine TeleportCoroutine();
 
     Routine LoseWindowCoroutine();
+    void RewardRevive();
+    void ResumeAfterRevive();
 
     Routine DelayActivatePopUpWindowCoroutine(float timer);
     void ResetPopUps();
@@ -113,7 +158,10 @@ private:
     // countdown and a win switch. Enemy buildings, barracks and sites are named by their
     // objects.
     Ref<PlayerController> _playerController;
-    Ref<SoundManager> _soundManager;  // found by type
+    Ref<OffscreenMarker> _offscreenMarker;
+    Ref<SoundManager> _soundManager;          // found by type
+    Ref<MovementPlayer> _movementPlayer;      // found by type
+    Ref<RateUsController> _rateUsController;  // found by type
     Ref<GameObject> pointTeleport;
     std::vector<Ref<GameObject>> anotherBuildingsEnemy;
     Ref<GameObject> secondTurret;
