@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  [](Json& objects) { Waves(objects)["allBarracksPlayer"][2] = nullptr; },
                  "test.json: Waves: WaveController.allBarracksPlayer[2]: must be set"},
+        RuleCase{"an unlock without its icon",
+                 {.unlocks = 2},
+                 [](Json& objects) { Waves(objects)["unlockedIcon"].erase(1); },
+                 "test.json: Waves: WaveController.unlockedIcon: must name an icon for each of "
+                 "the 2 unlockedDescriptions, not 1"},
         // The hero: build order, looks, stack, health.
         RuleCase{"a build order entry that is not a site",
                  {},

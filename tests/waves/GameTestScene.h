@@ -2,8 +2,9 @@
 
 // A small battlefield for the wave controller and hero tests: the wave controller and the hero
 // with their map objects and labels, an enemy base of `enemyBuildings` unlockable buildings and
-// `barracks` player barracks (plain objects) with their sites. Built from a scene file text, so
-// it goes through the same loader and declarations as the game scene.
+// `barracks` player barracks (plain objects) with their sites, and the win and lose windows.
+// Built from a scene file text, so it goes through the same loader and declarations as the game
+// scene.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "app/GameComponents.h"
 #include "hero/PlayerController.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneLoader.h"
@@ -31,6 +33,8 @@ struct GameTestLayout {
     int heroHealth = 100;
     int armourStages = 3;
     int popUps = 0;
+    // What winning waves 1, 2, ... unlocks, shown in the win window.
+    int unlocks = 2;
     // Extra top-level objects, appended after the standard ones.
     Json extraObjects = Json::array();
 };
@@ -70,6 +74,12 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
         popUpPaths.push_back("PopUps/PopUp" + std::to_string(i));
     }
 
+    Json unlockTexts = Json::array(), unlockIcons = Json::array();
+    for (int i = 0; i < layout.unlocks; ++i) {
+        unlockTexts.push_back("Unlock" + std::to_string(i));
+        unlockIcons.push_back("icon" + std::to_string(i));
+    }
+
     Json heroChildren = Json::array();
     Json armours = Json::array(), helmets = Json::array(), pads = Json::array(),
          guns = Json::array();
@@ -101,6 +111,13 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
                       {text("Money"), text("Resources"), text("Army"), text("HealthText"),
                        text("Level"), slider("HealthBar", 100), slider("ExoBar", 100)});
     Json timer = text("Timer");
+    Json backReward = Obj("BackReward", true, Json::array(),
+                          {Obj("UnlockIcon", false, {{{"type", "UiImage"}}}),
+                           Obj("UnlockText", false, {{{"type", "UiText"}}})});
+    Json winWindow = Obj("WinWindow", false, Json::array(),
+                         {backReward, Obj("BackNoReward", false), text("Claim"), text("ClaimToo")});
+    Json teleportPoint = Obj("TeleportPoint");
+    teleportPoint["position"] = {10, 0, 20};
 
     Json hero = Obj("Hero", true,
                     {{{"type", "PlayerController"},
@@ -161,7 +178,18 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
                        {"loseWindow", "LoseWindow"},
                        {"countWaveText", "Canvas/Level"},
                        {"timerText", "Timer"},
-                       {"popUpWindows", popUpPaths}}});
+                       {"popUpWindows", popUpPaths},
+                       {"pointTeleport", "TeleportPoint"},
+                       {"notificationWinWindow", "WinBanner"},
+                       {"winWindow", "WinWindow"},
+                       {"backRewardObejct", "WinWindow/BackReward"},
+                       {"backNoRewardObejct", "WinWindow/BackNoReward"},
+                       {"icon", "WinWindow/BackReward/UnlockIcon"},
+                       {"unlockedText", "WinWindow/BackReward/UnlockText"},
+                       {"multiplierWinWindow", {"WinWindow/Claim", "WinWindow/ClaimToo"}},
+                       {"unlockedDescriptions", unlockTexts},
+                       {"unlockedIcon", unlockIcons},
+                       {"cameraUpLayerHp", "UpperLayer"}}});
 
     Json objects = {waves,
                     hero,
@@ -173,6 +201,10 @@ inline Json GameTestObjects(const GameTestLayout& layout) {
                     Obj("Note1", false),
                     Obj("Note2", false),
                     Obj("LoseWindow", false),
+                    Obj("WinBanner", false),
+                    winWindow,
+                    Obj("UpperLayer"),
+                    teleportPoint,
                     Obj("EnemyBase", true, Json::array(), enemy),
                     Obj("PlayerBase", true, Json::array(), base),
                     Obj("PopUps", true, Json::array(), popUps),
@@ -188,8 +220,9 @@ public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     GameTestScene(SaveStore* store, const GameTestLayout& layout = {},
-                  const std::function<void(ComponentRegistry&)>& registerMore = {})
-        : scene_(std::make_unique<Scene>(SceneContext{store, 7, 1})) {
+                  const std::function<void(ComponentRegistry&)>& registerMore = {},
+                  const ServiceRegistry* services = nullptr)
+        : scene_(std::make_unique<Scene>(SceneContext{store, 7, 1, services})) {
         ComponentRegistry registry;
         RegisterComponents(registry);
         if (registerMore) registerMore(registry);
