@@ -3,6 +3,7 @@
 // Sections: display check and window set-up; events; one frame (step, draw, screenshots,
 // present, pacing).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,12 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The frame's share of the run's limits and screenshot times. It counts on while the time scale
+// is 0 (a lose window, a pause), as the headless run's frames do, so those still end and fire.
+double PlayedSeconds(const FrameClock& clock) {
+    return std::min(clock.unscaledDeltaTime, clock.maximumDeltaTime);
 }
 
 GLuint UploadIcons(const IconAtlas& atlas) {
@@ -134,7 +141,7 @@ struct WindowFrontend::State {
     WindowRect placement;  // where the window opens
     WindowRect lastSize;   // the size the window was last kept at
     Clock::time_point lastFrame{};
-    double gameTime = 0.0;  // scaled, over every scene played so far
+    double gameTime = 0.0;  // played, over every scene so far
     uint64_t frames = 0;
     double lastUiMs = 0.0;
     bool quit = false;
@@ -436,7 +443,7 @@ bool WindowFrontend::RunFrame(Scene& scene) {
     SDL_GL_SwapWindow(s.window);
     s.Pace(scene, frameStart);
 
-    s.gameTime += scene.time().deltaTime;
+    s.gameTime += PlayedSeconds(scene.time());
     ++s.frames;
     if (s.options.seconds && s.gameTime + 1e-9 >= *s.options.seconds) return false;
     if (s.options.frames && s.frames >= *s.options.frames) return false;
@@ -472,11 +479,11 @@ void WindowFrontend::State::Draw(Scene& scene, int width, int height, double fra
 }
 
 void WindowFrontend::State::TakeScreenshots(Scene& scene, int width, int height) {
-    for (const auto& file : screenshots.Due(gameTime + scene.time().deltaTime)) {
+    const double frameEnd = gameTime + PlayedSeconds(scene.time());
+    for (const auto& file : screenshots.Due(frameEnd)) {
         std::string error;
         if (WritePngFile(file, CaptureFramebuffer(width, height), error)) {
-            std::printf("Screenshot %s at %.2f s\n", file.string().c_str(),
-                        gameTime + scene.time().deltaTime);
+            std::printf("Screenshot %s at %.2f s\n", file.string().c_str(), frameEnd);
             std::fflush(stdout);
         } else {
             LogError("screenshot", "{}", error);
