@@ -160,6 +160,33 @@ TEST_F(GameSceneVictory, TheFallOfThePlayersBaseFreezesTheGameUnderTheLoseWindow
     EXPECT_NEAR(waves().Timer(), left - 1.0f, 3 * kFrame) << "the countdown goes on";
 }
 
+TEST_F(GameSceneVictory, AHeroShotDownInAWaveIsRevivedIntoACountdownThatSendsTheArmiesAgain) {
+    save.store().SetInt("IsActiveWave", 1);
+    Load();
+    waves().StartTimerWave(false, 0.0f);
+    Seconds(31.0f);
+    ASSERT_TRUE(waves().IsStartWave());
+    ASSERT_FALSE(waves().IsStartTimer());
+    int shots = 0;
+    while (!hero().IsDie() && shots < 100) {
+        hero().GetDamage(30);
+        ++shots;
+    }
+    EXPECT_EQ(shots, 4);
+    Seconds(2.1f);
+    ASSERT_TRUE(Shown("Canvas/LoseWindow"));
+    EXPECT_EQ(scene->time().timeScale, 0.0f);
+
+    TapButton("Canvas/LoseWindow/Panel/Revive");
+    ASSERT_EQ(ads.requests.size(), 1u);
+    ads.Complete(0, true);
+    Frames(1);
+    EXPECT_FALSE(hero().IsDie());
+    EXPECT_TRUE(waves().IsStartWave());
+    EXPECT_TRUE(waves().IsStartTimer()) << "no attacker is left to carry the wave";
+    EXPECT_TRUE(Shown("Canvas/TimerText"));
+}
+
 TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     TempSave save;
     save.store().SetInt("NumberWave", 3);
