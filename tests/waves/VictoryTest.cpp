@@ -62,6 +62,18 @@ protected:
         static const EventValue none = std::string("missing");
         return none;
     }
+    Component& unit(std::string_view name) { return *game->Object(name).GetComponent<Squaddie>(); }
+    static GameTestLayout WithUnits() {
+        GameTestLayout layout;
+        for (const char* name : {"Veteran", "Newcomer", "Raider"})
+            layout.extraObjects.push_back(Obj(name, true, {{{"type", "Squaddie"}}}));
+        return layout;
+    }
+    void Enlist(std::string_view name, TypeBot side = TypeBot::Player) {
+        waves().AddAllUnits(unit(name), side);
+        waves().AddActiveUnit(unit(name));
+        if (side == TypeBot::Player) waves().AddActivePlayerUnit(unit(name));
+    }
     void Kill() {
         game->hero().GetDamage(100000);
         game->Seconds(2.1f);
@@ -99,6 +111,20 @@ TEST_F(Victory, AWinReportsTheWaveWonThenOpensTheNextWithItsCountdown) {
     EXPECT_TRUE(waves().IsStartTimer());
     game->Seconds(10.0f);
     EXPECT_NEAR(waves().Timer(), 20.0f, 3 * GameTestScene::kFrame) << "a fresh 30 s countdown";
+}
+
+TEST_F(Victory, AWinTakesTheEnemyArmyOffTheRegistriesAndDisbandsTheSquad) {
+    Load(1, WithUnits());
+    Enlist("Veteran");
+    Enlist("Raider", TypeBot::Enemy);
+    RunUntilTheWave();
+    ASSERT_EQ(waves().AttackPlayerUnits().size(), 1u);
+    waves().Win();
+    EXPECT_TRUE(waves().AllEnemyUnits().empty());
+    ASSERT_EQ(waves().ActiveUnits().size(), 1u);
+    EXPECT_EQ(waves().ActiveUnits()[0], &unit("Veteran"));
+    EXPECT_EQ(waves().AllPlayerUnits().size(), 1u) << "the player's army stays";
+    EXPECT_TRUE(waves().AttackPlayerUnits().empty());
 }
 
 TEST_F(Victory, AWinUnlocksTheNextPlayerBarracksAndLeadsTheHeroToItsSite) {
@@ -323,22 +349,10 @@ TEST_F(Victory, ADefeatAndItsReviveSendNoLevelFinish) {
 // What a revive leaves: never a game with neither a countdown nor a wave that goes on.
 class CountdownAfterRevive : public Victory {
 protected:
-    Component& unit(std::string_view name) { return *game->Object(name).GetComponent<Squaddie>(); }
     void Revived() {
         waves().Revive();
         ads.Complete(ads.requests.size() - 1, true);
         ASSERT_FALSE(game->hero().IsDie());
-    }
-    static GameTestLayout WithUnits() {
-        GameTestLayout layout;
-        for (const char* name : {"Veteran", "Newcomer"})
-            layout.extraObjects.push_back(Obj(name, true, {{{"type", "Squaddie"}}}));
-        return layout;
-    }
-    void Enlist(std::string_view name) {
-        waves().AddAllUnits(unit(name), TypeBot::Player);
-        waves().AddActiveUnit(unit(name));
-        waves().AddActivePlayerUnit(unit(name));
     }
 };
 
