@@ -7,7 +7,7 @@
 // that stops the hero is closed with its Close button, by a tap. A rewarded advert is watched to
 // its end; a stand-in advert is dismissed with its close button. A won wave's reward is claimed
 // with the advert button when adverts play, else with the plain one; a lost wave is revived once
-// (advert button), and restarted when it is lost again.
+// through the advert button when adverts play, and restarted when it is lost again.
 
 #include <optional>
 #include <string_view>
@@ -36,8 +36,9 @@ private:
     bool AnswerWaveWindow();
     bool AdvertsPlay() const;
     bool TapCloseButton();
-    // The shown button that runs the wave controller's `operation`, if a tap would reach it.
+    // A shown button that runs the wave controller's `operation`, or null.
     const UiButton* ButtonFor(std::string_view operation) const;
+    // Taps it when a finger would reach it; false otherwise.
     bool TapButton(const UiButton* button);
     void Tap(glm::vec2 point);
     std::optional<glm::vec3> ChooseTarget() const;
