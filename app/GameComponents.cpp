@@ -22,6 +22,7 @@
 #include "services/AnalyticsStartController.h"
 #include "services/AppEvents.h"
 #include "services/CheatsController.h"
+#include "services/ConsentController.h"
 #include "services/IDFAController.h"
 #include "services/PrivacyPoliceController.h"
 #include "services/QuorvelStatsController.h"
@@ -32,6 +33,9 @@
 #include "ui/SoundManager.h"
 #include "ui/TextController.h"
 #include "ui/VibrationController.h"
+#include "waves/PauseController.h"
+#include "waves/PopUpControllers.h"
+#include "waves/Trigger.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -40,6 +44,9 @@ void RegisterComponents(ComponentRegistry& registry) {
     RegisterPlatformComponents(registry);
     registry.Add<DemoTicker>();
     registry.Add<WaveController>();
+    registry.Add<Trigger>();
+    registry.Add<PauseController>();
+    registry.Add<PopUpControllers>();
     registry.Add<PlayerController>();
     registry.Add<ResourceController>();
     registry.Add<SpawnResource>();
@@ -58,6 +65,7 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<QuorvelStatsController>();
     registry.Add<RateUsController>();
     registry.Add<PrivacyPoliceController>();
+    registry.Add<ConsentController>();
     registry.Add<CheatsController>();
     registry.Add<SettingsController>();
     registry.Add<SoundControllerButton>();

@@ -17,6 +17,8 @@
 #include "services/AdsController.h"
 #include "services/AppEvents.h"
 #include "ui/SoundManager.h"
+#include "waves/PauseController.h"
+#include "waves/PopUpControllers.h"
 
 namespace stackfort {
 namespace {
@@ -77,7 +79,9 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Field("unlockedDescriptions", &WaveController::unlockedDescriptions)
         .Field("unlockedIcon", &WaveController::unlockedIcon)
         .Field("cameraUpLayerHp", &WaveController::cameraUpLayerHp)
+        .Field("_pauseController", &WaveController::_pauseController)
         .Field("popUpWindows", &WaveController::popUpWindows)
+        .Field("_popUpControllers", &WaveController::_popUpControllers)
         .Operation("PauseGame", &WaveController::PauseGame)
         .Operation("ContinueGame", &WaveController::ContinueGame)
         .Operation("ChangeFrameRate", &WaveController::ChangeFrameRate)
@@ -347,8 +351,8 @@ void WaveController::OnApplicationFocus(bool hasFocus) {
 
 void WaveController::OnApplicationPause(bool paused) {
     isPaused = paused;
-    // The pause controller's PauseGame opens the pause window here when IsPauseWindowDue(),
-    // once it exists. In every case the stick lets go, so the hero stops.
+    if (IsPauseWindowDue() && _pauseController) _pauseController->PauseGame();
+    // In every case the stick lets go, so the hero stops.
     if (auto* joystick = scene().FindObjectOfType<DynamicJoysctick>()) joystick->Release();
 }
 
@@ -432,6 +436,8 @@ Routine WaveController::DelayActivatePopUpWindowCoroutine(float delay) {
 void WaveController::ResetPopUps() {
     if (!popUpWindowsTemp.empty()) return;
     for (size_t index = 0; index < popUpWindows.size(); ++index) {
+        // An entry left unset keeps a pop-up's place until the scene has it.
+        if (!popUpWindows[index]) continue;
         // Entry 0 offers the exoskeleton: only from wave 2, and only while the hero has not got
         // it (the exoskeleton offer's IsGetExosceleton joins this test once it exists).
         if (index == 0 && numberWave < 2) continue;
@@ -443,7 +449,7 @@ void WaveController::ActivateRandomPopUp() {
     if (popUpWindowsTemp.empty()) return;
     const int index = scene().random().Range(0, static_cast<int>(popUpWindowsTemp.size()));
     SetShown(popUpWindowsTemp[index], true);
-    // The pop-ups refresh their level texts (UpdateLevelingText) here once they exist.
+    if (_popUpControllers) _popUpControllers->UpdateLevelingText();
     popUpWindowsTemp.erase(popUpWindowsTemp.begin() + index);
 }
 

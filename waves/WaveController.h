@@ -19,7 +19,9 @@
 namespace stackfort {
 
 class BuildController;
+class PauseController;
 class PlayerController;
+class PopUpControllers;
 class SoundManager;
 class UiImage;
 class UiText;
@@ -139,7 +141,9 @@ private:
     std::vector<std::string> unlockedDescriptions;
     std::vector<std::string> unlockedIcon;
     Ref<GameObject> cameraUpLayerHp;
+    Ref<PauseController> _pauseController;
     std::vector<Ref<GameObject>> popUpWindows;
+    Ref<PopUpControllers> _popUpControllers;
 
     // Run-time state.
     bool isActivatePopUp = false;
