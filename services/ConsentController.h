@@ -10,6 +10,8 @@
 
 namespace stackfort {
 
+class OffscreenMarker;
+
 class ConsentController : public Component {
 public:
     static constexpr std::string_view kTypeName = "ConsentController";
@@ -23,6 +25,8 @@ public:
 
 private:
     Ref<GameObject> consentWindow;
+    // Drawn over every window, so it waits for the answer.
+    Ref<OffscreenMarker> _offscreenMarker;
 };
 
 }  // namespace stackfort

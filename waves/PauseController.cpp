@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/services/Application.h"
 #include "progress/Progress.h"
+#include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -15,6 +16,7 @@ void PauseController::Declare(Declaration<PauseController>& d) {
         .Required()
         .Field("cameraUpLayers", &PauseController::cameraUpLayers)
         .Required()
+        .Field("_offscreenMarker", &PauseController::_offscreenMarker)
         .Operation("PauseGame", &PauseController::PauseGame)
         .Operation("ContinueGame", &PauseController::ContinueGame)
         .Operation("QuitGame", &PauseController::QuitGame);
@@ -25,6 +27,7 @@ void PauseController::PauseGame() {
     _waveController->PauseGame();
     for (const Ref<GameObject>& layer : cameraUpLayers)
         SetShown(layer, false);
+    if (_offscreenMarker) _offscreenMarker->DeactivateMarker();
     SetShown(pauseWindow, true);
 }
 
@@ -34,6 +37,7 @@ void PauseController::ContinueGame() {
     _waveController->ContinueGame();
     for (const Ref<GameObject>& layer : cameraUpLayers)
         SetShown(layer, true);
+    if (_offscreenMarker) _offscreenMarker->ActivateMarker();
     SetShown(pauseWindow, false);
     scene().time().timeScale = 1.0f;
 }

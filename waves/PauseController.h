@@ -11,6 +11,7 @@
 
 namespace stackfort {
 
+class OffscreenMarker;
 class WaveController;
 
 class PauseController : public Component {
@@ -26,6 +27,8 @@ private:
     Ref<GameObject> pauseWindow;
     Ref<WaveController> _waveController;
     std::vector<Ref<GameObject>> cameraUpLayers;
+    // Drawn over every window, so it goes while the window is up.
+    Ref<OffscreenMarker> _offscreenMarker;
 };
 
 }  // namespace stackfort
