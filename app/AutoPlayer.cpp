@@ -57,7 +57,7 @@ std::optional<glm::vec3> Nearest(const Scene& scene, glm::vec3 from, Wanted want
 void AutoPlayer::QueueFrame() {
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
     if (!hero || hero->IsDie()) return Release();
-    if (WatchAdvert() || TapCloseButton()) return;
+    if (WatchAdvert() || TapWindowButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -81,14 +81,15 @@ bool AutoPlayer::WatchAdvert() {
 }
 
 // A tap is a press in one frame and the release in the next, on the button's centre.
-bool AutoPlayer::TapCloseButton() {
+bool AutoPlayer::TapWindowButton() {
     if (tapping_) {
         scene_.System<UiSystem>().QueuePointer(kTapFinger, tapPoint_, PointerPhase::Up);
         tapping_ = false;
         return true;
     }
     for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
-        if (button->name() != "Close" || !button->IsInteractable()) continue;
+        const bool answers = button->name() == "Close" || button->name() == "Accept";
+        if (!answers || !button->IsInteractable()) continue;
         const RectTransform* rect = button->GetComponent<RectTransform>();
         if (!rect) continue;
         Release();

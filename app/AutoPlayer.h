@@ -4,8 +4,9 @@
 // presses the on-screen stick and drags it toward where it wants the hero to go, and never moves
 // the hero itself. It follows the guidance marker's target; without one it carries resource to
 // the nearest site that still needs some, or goes to break the nearest resource node. A window
-// that stops the hero is closed with its Close button, by a tap. A rewarded advert is watched to
-// its end; a stand-in advert is dismissed with its close button.
+// that stops the hero is closed with its Close button, by a tap, and the first start's terms are
+// accepted with their Accept button. A rewarded advert is watched to its end; a stand-in advert
+// is dismissed with its close button.
 
 #include <optional>
 
@@ -28,7 +29,7 @@ public:
 
 private:
     bool WatchAdvert();
-    bool TapCloseButton();
+    bool TapWindowButton();
     void Tap(glm::vec2 point);
     std::optional<glm::vec3> ChooseTarget() const;
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
