@@ -26,7 +26,6 @@ namespace stackfort {
 
 class Animator;
 class AudioSource;
-class BackupUnitsController;
 class BarracksController;
 class Collider;
 class NavMeshAgent;
@@ -52,8 +51,9 @@ public:
     void SetParametrs(BarracksController* barracks, GameObject* mainBuildPlayer,
                       GameObject* mainBuildEnemy, GameObject* pointAttack,
                       WaveController* waveController);
+    // Reinforcements hand their own controller over here once they exist.
     void SetIndividualParametrs(TypeBarracks typeBarracks, bool isBackupUnit, bool isADUnit,
-                                bool isReviveUnit, BackupUnitsController* backupUnit);
+                                bool isReviveUnit);
     void SetPointBase(Transform& target);
 
     // Calls of the wave cycle.
@@ -141,7 +141,6 @@ private:
 
     // Given by the spawner.
     Ref<BarracksController> _barracksController;
-    Ref<BackupUnitsController> backupUnit;
     Ref<WaveController> _waveController;
     Ref<GameObject> mainBuildPlayer;
     Ref<GameObject> mainBuildEnemy;
