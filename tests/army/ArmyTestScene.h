@@ -160,7 +160,8 @@ inline Json UnitTemplate(const UnitLook& look) {
         look.player ? "PlayerUnit" : "EnemyUnit");
 }
 
-inline Json ProjectileTemplate(const std::string& name, bool player, const Json& overrides) {
+inline Json ProjectileTemplate(const std::string& name, bool player, const Json& overrides,
+                               const Json& children = Json::array()) {
     Json projectile = {{"type", "ProjectileController"},
                        {"_projectileCharacter", "Bots"},
                        {"damage", 5},
@@ -176,7 +177,8 @@ inline Json ProjectileTemplate(const std::string& name, bool player, const Json&
                          {"isKinematic", true},
                          {"useGravity", false},
                          {"continuousDetection", true}},
-                        {{"type", "SphereCollider"}, {"radius", 0.1}, {"isTrigger", true}}}),
+                        {{"type", "SphereCollider"}, {"radius", 0.1}, {"isTrigger", true}}},
+                       children),
                    player ? "PlayerShot" : "EnemyShot");
 }
 
@@ -213,10 +215,13 @@ struct ArmyTestLayout {
         {.name = "Dummy", .player = false, .overrides = {{"radiusDetect", 0}, {"health", 1000}}},
         {.name = "PlayerDummy", .overrides = {{"radiusDetect", 0}, {"health", 1000}}}};
     Json playerBullet = Json::object();
+    Json playerBulletChildren = Json::array();
     Json enemyBullet = Json::object();
     // Merged over the barracks' fields.
     Json playerBarracks = Json::object();
     Json enemyBarracks = Json::object();
+    // Merged over the wave controller's fields.
+    Json waves = Json::object();
     Json extraObjects = Json::array();
 };
 
@@ -231,7 +236,8 @@ inline Json ArmyTestFile(const ArmyTestLayout& layout) {
     Json templates = Json::array();
     for (const UnitLook& look : layout.units)
         templates.push_back(UnitTemplate(look));
-    templates.push_back(ProjectileTemplate("PlayerBullet", true, layout.playerBullet));
+    templates.push_back(
+        ProjectileTemplate("PlayerBullet", true, layout.playerBullet, layout.playerBulletChildren));
     templates.push_back(ProjectileTemplate("EnemyBullet", false, layout.enemyBullet));
     templates.push_back(Obj("DamageText", true,
                             {{{"type", "TextController"},
@@ -330,7 +336,8 @@ inline Json ArmyTestFile(const ArmyTestLayout& layout) {
 
     Json objects = {
         ground,
-        Obj("Waves", true, {{{"type", "WaveController"}, {"_playerController", "Hero"}}}),
+        Override(Obj("Waves", true, {{{"type", "WaveController"}, {"_playerController", "Hero"}}}),
+                 layout.waves),
         hero,
         At(Obj("PlayerMainPoint"), {0, 0, -70}),
         At(Obj("EnemyMainPoint"), {0, 0, 70}),
