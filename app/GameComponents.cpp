@@ -44,6 +44,7 @@
 #include "waves/PopUpControllers.h"
 #include "waves/Trigger.h"
 #include "waves/WaveController.h"
+#include "waves/WaveTriggerController.h"
 
 namespace stackfort {
 
@@ -54,6 +55,7 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<Trigger>();
     registry.Add<PauseController>();
     registry.Add<PopUpControllers>();
+    registry.Add<WaveTriggerController>();
     registry.Add<PlayerController>();
     registry.Add<ResourceController>();
     registry.Add<SpawnResource>();
