@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/services/Application.h"
 #include "progress/Progress.h"
+#include "services/ConsentController.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
@@ -23,7 +24,7 @@ void PauseController::Declare(Declaration<PauseController>& d) {
 }
 
 void PauseController::PauseGame() {
-    if (Progress::Of(*this).Get(keys::PrivacyPolicy) != 1) return;
+    if (Progress::Of(*this).Get(keys::PrivacyPolicy) != ConsentController::kAccepted) return;
     _waveController->PauseGame();
     for (const Ref<GameObject>& layer : cameraUpLayers)
         SetShown(layer, false);
