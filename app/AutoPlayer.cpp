@@ -82,7 +82,7 @@ void AutoPlayer::QueueFrame() {
     if (!hero) return Release();
     if (WatchAdvert() || FinishTap() || AnswerWaveWindow()) return;
     if (hero->IsDie()) return Release();
-    if (TapCloseButton()) return;
+    if (TapWindowButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -127,9 +127,10 @@ bool AutoPlayer::AdvertsPlay() const {
     return ads_ && (ads_->mode() == AdsMode::Simulated || ads_->mode() == AdsMode::Instant);
 }
 
-bool AutoPlayer::TapCloseButton() {
+bool AutoPlayer::TapWindowButton() {
     for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
-        if (button->name() == "Close" && TapButton(button)) return true;
+        const bool answers = button->name() == "Close" || button->name() == "Accept";
+        if (answers && TapButton(button)) return true;
     }
     return false;
 }

@@ -4,7 +4,8 @@
 // presses the on-screen stick and drags it toward where it wants the hero to go, and never moves
 // the hero itself. It follows the guidance marker's target; without one it carries resource to
 // the nearest site that still needs some, or goes to break the nearest resource node. A window
-// that stops the hero is closed with its Close button, by a tap. A rewarded advert is watched to
+// that stops the hero is closed with its Close button, by a tap, and the first start's terms are
+// accepted with their Accept button. A rewarded advert is watched to
 // its end; a stand-in advert is dismissed with its close button. A won wave's reward is claimed
 // with the advert button when adverts play, else with the plain one; a lost wave is revived once
 // through the advert button when adverts play, and restarted when it is lost again.
@@ -35,7 +36,7 @@ private:
     bool FinishTap();
     bool AnswerWaveWindow();
     bool AdvertsPlay() const;
-    bool TapCloseButton();
+    bool TapWindowButton();
     // A shown button that runs the wave controller's `operation`, or null.
     const UiButton* ButtonFor(std::string_view operation) const;
     // Taps it when a finger would reach it; false otherwise.

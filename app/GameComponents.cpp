@@ -3,6 +3,13 @@
 #include <fmt/format.h>
 
 #include "app/DemoTicker.h"
+#include "army/BarracksController.h"
+#include "army/BotController.h"
+#include "army/FollowerController.h"
+#include "army/MeleeSoldierController.h"
+#include "army/PointsUnitsController.h"
+#include "army/ProjectileController.h"
+#include "army/WeaponController.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/DestroyController.h"
@@ -22,6 +29,7 @@
 #include "services/AnalyticsStartController.h"
 #include "services/AppEvents.h"
 #include "services/CheatsController.h"
+#include "services/ConsentController.h"
 #include "services/IDFAController.h"
 #include "services/PrivacyPoliceController.h"
 #include "services/QuorvelStatsController.h"
@@ -32,7 +40,11 @@
 #include "ui/SoundManager.h"
 #include "ui/TextController.h"
 #include "ui/VibrationController.h"
+#include "waves/PauseController.h"
+#include "waves/PopUpControllers.h"
+#include "waves/Trigger.h"
 #include "waves/WaveController.h"
+#include "waves/WaveTriggerController.h"
 
 namespace stackfort {
 
@@ -40,6 +52,10 @@ void RegisterComponents(ComponentRegistry& registry) {
     RegisterPlatformComponents(registry);
     registry.Add<DemoTicker>();
     registry.Add<WaveController>();
+    registry.Add<Trigger>();
+    registry.Add<PauseController>();
+    registry.Add<PopUpControllers>();
+    registry.Add<WaveTriggerController>();
     registry.Add<PlayerController>();
     registry.Add<ResourceController>();
     registry.Add<SpawnResource>();
@@ -58,11 +74,19 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<QuorvelStatsController>();
     registry.Add<RateUsController>();
     registry.Add<PrivacyPoliceController>();
+    registry.Add<ConsentController>();
     registry.Add<CheatsController>();
     registry.Add<SettingsController>();
     registry.Add<SoundControllerButton>();
     registry.Add<VibrationController>();
     registry.Add<SoundManager>();
+    registry.Add<BotController>();
+    registry.Add<MeleeSoldierController>();
+    registry.Add<PointsUnitsController>();
+    registry.Add<FollowerController>();
+    registry.Add<WeaponController>();
+    registry.Add<ProjectileController>();
+    registry.Add<BarracksController>();
 }
 
 void RegisterSections(SceneLoader& loader) {

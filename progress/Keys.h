@@ -81,7 +81,7 @@ inline constexpr SaveKey<int> NumberWave{"NumberWave", "WaveController"};
 inline constexpr SaveKey<int> AllAttempts{"AllAttempts", "WaveController"};
 inline constexpr SaveKey<int> IsActiveWave{"IsActiveWave", "WaveController"};
 inline constexpr SaveKey<int> NoInter{"NoInter", "WaveController"};
-inline constexpr SaveKey<int> PrivacyPolicy{"PrivacyPolicy", "PauseController"};
+inline constexpr SaveKey<int> PrivacyPolicy{"PrivacyPolicy", "ConsentController"};
 
 // Hero.
 inline constexpr SaveKey<int> Health{"Health", "PlayerController"};

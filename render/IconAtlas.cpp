@@ -216,6 +216,11 @@ std::vector<Layer> Close() {
              kWhite}};
 }
 
+std::vector<Layer> Pause() {
+    return {{Union(Box({-0.32f, 0}, {0.17f, 0.62f}, 0.08f), Box({0.32f, 0}, {0.17f, 0.62f}, 0.08f)),
+             kWhite}};
+}
+
 std::vector<Layer> Video() {
     return {{Box({0, 0}, {0.82f, 0.62f}, 0.2f), Rgb(0.58f, 0.36f, 0.96f)},
             {Polygon({{-0.24f, 0.34f}, {-0.24f, -0.34f}, {0.38f, 0}}), kWhite}};
@@ -346,7 +351,7 @@ struct IconRecipe {
     IconStyle style;
 };
 
-const std::array<IconRecipe, 23> kRecipes{{
+const std::array<IconRecipe, 24> kRecipes{{
     {"coin", Coin, {}},
     {"resource", Resource, {}},
     {"building", Building, {}},
@@ -358,6 +363,7 @@ const std::array<IconRecipe, 23> kRecipes{{
     {"lock", Lock, {}},
     {"check", Check, {}},
     {"close", Close, {}},
+    {"pause", Pause, {}},
     {"video", Video, {}},
     {"hammer", Hammer, {}},
     {"shield", Shield, {}},

@@ -35,6 +35,7 @@
 #include "render/PngCodec.h"
 #include "render/Renderer.h"
 #include "render/UiRenderer.h"
+#include "render/WindowActivity.h"
 #include "render/WindowPlacement.h"
 
 namespace stackfort {
@@ -145,7 +146,7 @@ struct WindowFrontend::State {
     uint64_t frames = 0;
     double lastUiMs = 0.0;
     bool quit = false;
-    bool minimised = false;
+    WindowActivity activity;
     int vsync = -1;
     int status = 0;
 
@@ -170,6 +171,7 @@ struct WindowFrontend::State {
     bool CreateWindowAndContext(int samples, std::string& error);
     void HandleEvents(Scene& scene);
     void HandleWindowEvent(const SDL_WindowEvent& event, Scene& scene);
+    void SendBackground(std::optional<bool> background, Scene& scene);
     void KeepShape(int width, int height);
     void RememberPlacement() const;
     void HandleKey(const SDL_KeyboardEvent& event, Scene& scene);
@@ -354,23 +356,27 @@ void WindowFrontend::State::HandleWindowEvent(const SDL_WindowEvent& event, Scen
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             scene.SendApplicationFocus(true);
+            SendBackground(activity.SetFocused(true), scene);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             input.ReleaseAll();
             scene.SendApplicationFocus(false);
+            SendBackground(activity.SetFocused(false), scene);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            if (!minimised) scene.SendApplicationPause(true);
-            minimised = true;
+            SendBackground(activity.SetMinimised(true), scene);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            if (minimised) scene.SendApplicationPause(false);
-            minimised = false;
+            SendBackground(activity.SetMinimised(false), scene);
             break;
         default:
             break;
     }
+}
+
+void WindowFrontend::State::SendBackground(std::optional<bool> background, Scene& scene) {
+    if (background) scene.SendApplicationPause(*background);
 }
 
 void WindowFrontend::State::HandleKey(const SDL_KeyboardEvent& event, Scene& scene) {

@@ -53,8 +53,9 @@ bool DisplayAvailable();
 
 // A window with an OpenGL 3.3 context that plays scenes: each frame reads input, steps the
 // scene with the real time passed (paced to the scene's target frame rate), draws it and its
-// user interface, writes due screenshots and presents. Focus and minimising reach the scene as
-// application focus and pause. F1 shows the inspector, F11 toggles full screen.
+// user interface, writes due screenshots and presents. Focus reaches the scene as application
+// focus; a window minimised or without focus is the application in the background (application
+// pause), as on a phone. F1 shows the inspector, F11 toggles full screen.
 class WindowFrontend {
 public:
     static std::unique_ptr<WindowFrontend> Open(const WindowOptions& options, std::string& error);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "army/BarracksController.h"
+#include "army/BotController.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "hero/DynamicJoysctick.h"
@@ -20,6 +22,8 @@
 #include "services/RateUsController.h"
 #include "ui/OffscreenMarker.h"
 #include "ui/SoundManager.h"
+#include "waves/PauseController.h"
+#include "waves/PopUpControllers.h"
 
 namespace stackfort {
 namespace {
@@ -48,13 +52,23 @@ bool IsShown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
 }
 
-void Append(std::vector<Ref<Component>>& list, Component& unit) {
+void Append(std::vector<Ref<BotController>>& list, BotController& unit) {
     list.emplace_back(&unit);
 }
 
-void RemoveFirst(std::vector<Ref<Component>>& list, Component& unit) {
+void RemoveFirst(std::vector<Ref<BotController>>& list, BotController& unit) {
     auto found = std::find(list.begin(), list.end(), &unit);
     if (found != list.end()) list.erase(found);
+}
+
+// Runs `command` on every unit of a copy of `list`: a unit that dies may take itself out of the
+// list being walked.
+template <class Command>
+void ForEachUnit(const std::vector<Ref<BotController>>& list, Command command) {
+    const std::vector<Ref<BotController>> units = list;
+    for (const Ref<BotController>& unit : units) {
+        if (unit) command(*unit);
+    }
 }
 
 }  // namespace
@@ -72,6 +86,8 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Field("buildControllersBarracks", &WaveController::buildControllersBarracks)
         .Required()
         .Field("buildControllersBomb", &WaveController::buildControllersBomb)
+        .Field("barracksControllers", &WaveController::barracksControllers)
+        .Required()
         .Field("fence", &WaveController::fence)
         .Field("callForBackupWindow", &WaveController::callForBackupWindow)
         .Field("notification1Wave", &WaveController::notification1Wave)
@@ -89,7 +105,9 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Field("unlockedDescriptions", &WaveController::unlockedDescriptions)
         .Field("unlockedIcon", &WaveController::unlockedIcon)
         .Field("cameraUpLayerHp", &WaveController::cameraUpLayerHp)
+        .Field("_pauseController", &WaveController::_pauseController)
         .Field("popUpWindows", &WaveController::popUpWindows)
+        .Field("_popUpControllers", &WaveController::_popUpControllers)
         .Operation("PauseGame", &WaveController::PauseGame)
         .Operation("ContinueGame", &WaveController::ContinueGame)
         .Operation("ChangeFrameRate", &WaveController::ChangeFrameRate)
@@ -178,8 +196,7 @@ void WaveController::Initialization() {
         progress().Set(keys::AllAttempts, 1);
     if (!progress().Has(keys::NoInter)) progress().Set(keys::NoInter, 1);
 
-    // Enemy barracks capacity: every barracks among newBuilginsEnemy gets
-    // SetCapacity(numberWave) here once barracks exist.
+    ChangeCapacityEnemy();
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
     InitializationBase();
     ChangeHPEnemyBuilginds();
@@ -190,6 +207,15 @@ void WaveController::ChangeHPEnemyBuilginds() {
         if (!building) continue;
         if (auto* controller = building->GetComponent<CompleteBuildingController>())
             controller->ChangeHealthBuildingsBot(EnemyBuildingsHealth());
+    }
+}
+
+// The enemy barracks' table entry for the wave; a barracks not shown yet takes it when enabled.
+void WaveController::ChangeCapacityEnemy() {
+    for (const Ref<GameObject>& building : newBuilginsEnemy) {
+        if (!building) continue;
+        if (auto* barracks = building->GetComponent<BarracksController>())
+            barracks->SetCapacity(numberWave);
     }
 }
 
@@ -223,7 +249,7 @@ void WaveController::StartTimerWave(bool isNeedBreak, float breakTime) {
                                    allAttempts, kLevelLoop);
     }
     StopAllRoutines();
-    // Every barracks of barracksControllers gets MultiplierCooldown 1 here once barracks exist.
+    SetTrainingFactor(BarracksController::kCountdownTrainingFactor);
     startTimerCoroutine =
         StartRoutine(StartTimerCoroutine(kCountdownSeconds, isNeedBreak, breakTime));
     if (isActivatePopUp) {
@@ -293,11 +319,28 @@ void WaveController::SetTimerLabelShown(bool shown) {
 
 void WaveController::StartWave() {
     isStartWave = true;
-    // Every barracks of barracksControllers gets MultiplierCooldown 2 here once barracks exist:
-    // training takes twice as long during a wave.
-    // Every unit of activeUnits marches (MoveToBase) and stops defending (IsDefendBase = false)
-    // here once combat units exist.
+    SetTrainingFactor(BarracksController::kWaveTrainingFactor);
+    ForEachUnit(activeUnits, [](BotController& unit) { unit.MoveToBase(); });
+    ForEachUnit(activeUnits, [](BotController& unit) { unit.SetIsDefendBase(false); });
     AddAttackPlayerUnits();
+}
+
+void WaveController::SetTrainingFactor(float factor) {
+    for (const Ref<BarracksController>& barracks : barracksControllers) {
+        if (barracks) barracks->SetMultiplierCooldown(factor);
+    }
+}
+
+// The enemy army is gone at once (its barracks train it anew); the player's goes back home.
+void WaveController::EndWave() {
+    isStartWave = false;
+    SetShown(notification2Wave, false);
+    ForEachUnit(allEnemyUnits, [](BotController& unit) { unit.DieInstantly(); });
+    for (const Ref<BotController>& unit : allEnemyUnits) {
+        if (unit) RemoveFirst(activeUnits, *unit);
+    }
+    allEnemyUnits.clear();
+    ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.TeleportOnPointBase(); });
 }
 
 void WaveController::AddAttackPlayerUnits() {
@@ -305,40 +348,31 @@ void WaveController::AddAttackPlayerUnits() {
                              activePlayerUnits.end());
 }
 
-void WaveController::EndWave() {
-    isStartWave = false;
-    SetShown(notification2Wave, false);
-    for (const Ref<Component>& unit : allEnemyUnits) {
-        if (unit) RemoveFirst(activeUnits, *unit);
-    }
-    allEnemyUnits.clear();
-}
-
 // ---- Registries ----
 
-void WaveController::AddAllUnits(Component& bot, TypeBot typeBot) {
+void WaveController::AddAllUnits(BotController& bot, TypeBot typeBot) {
     if (typeBot == TypeBot::Enemy) Append(allEnemyUnits, bot);
     if (typeBot == TypeBot::Player) Append(allPlayerUnits, bot);
 }
 
-void WaveController::RemoveUnit(Component& bot, TypeBot typeBot) {
+void WaveController::RemoveUnit(BotController& bot, TypeBot typeBot) {
     if (typeBot == TypeBot::Enemy) RemoveFirst(allEnemyUnits, bot);
     if (typeBot == TypeBot::Player) RemoveFirst(allPlayerUnits, bot);
 }
 
-void WaveController::AddActiveUnit(Component& bot) {
+void WaveController::AddActiveUnit(BotController& bot) {
     Append(activeUnits, bot);
 }
 
-void WaveController::AddActivePlayerUnit(Component& bot) {
+void WaveController::AddActivePlayerUnit(BotController& bot) {
     Append(activePlayerUnits, bot);
 }
 
-void WaveController::RemoveActiveUnit(Component& bot) {
+void WaveController::RemoveActiveUnit(BotController& bot) {
     RemoveFirst(activeUnits, bot);
 }
 
-void WaveController::RemoveActivePlayerUnit(Component& bot) {
+void WaveController::RemoveActivePlayerUnit(BotController& bot) {
     RemoveFirst(activePlayerUnits, bot);
     RemoveFirst(attackPlayerUnits, bot);
     if (attackPlayerUnits.empty()) StartTimerWave(false, 0.0f);
@@ -347,8 +381,10 @@ void WaveController::RemoveActivePlayerUnit(Component& bot) {
 // ---- Defence ----
 
 void WaveController::DefendMainBuild(TypeBuildings typeBuildings) {
-    // Every unit of allEnemyUnits (Enemy) or allPlayerUnits (Player) runs DefendMainBuild()
-    // here once combat units exist.
+    if (typeBuildings == TypeBuildings::Enemy)
+        ForEachUnit(allEnemyUnits, [](BotController& unit) { unit.DefendMainBuild(); });
+    if (typeBuildings == TypeBuildings::Player)
+        ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.DefendMainBuild(); });
     ++defenceCalls[static_cast<int>(typeBuildings)];
 }
 
@@ -373,6 +409,7 @@ void WaveController::Win() {
     EnableNewBarrackPlayer();
     EnableNewBarrackEnemy();
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
+    ChangeCapacityEnemy();
     StartRoutine(ResetBaseCoroutine());
     StartRoutine(WinWindowCoroutine());
     if (isNeedTeleport) TeleportHero();
@@ -506,8 +543,8 @@ void WaveController::OnApplicationFocus(bool hasFocus) {
 
 void WaveController::OnApplicationPause(bool paused) {
     isPaused = paused;
-    // The pause controller's PauseGame opens the pause window here when IsPauseWindowDue(),
-    // once it exists. In every case the stick lets go, so the hero stops.
+    if (IsPauseWindowDue() && _pauseController) _pauseController->PauseGame();
+    // In every case the stick lets go, so the hero stops.
     if (auto* joystick = scene().FindObjectOfType<DynamicJoysctick>()) joystick->Release();
 }
 
@@ -545,8 +582,8 @@ void WaveController::EnableBanner() {
 void WaveController::Lose() {
     if (_soundManager) _soundManager->PlaySound(_soundManager->DeathHeroSound());
     isStartLevel = false;
-    // Player units die at once (DieInstantly) here once combat units exist.
-    for (const Ref<Component>& unit : allPlayerUnits) {
+    ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.DieInstantly(); });
+    for (const Ref<BotController>& unit : allPlayerUnits) {
         if (unit) RemoveFirst(activeUnits, *unit);
     }
     allPlayerUnits.clear();
@@ -626,6 +663,8 @@ Routine WaveController::DelayActivatePopUpWindowCoroutine(float delay) {
 void WaveController::ResetPopUps() {
     if (!popUpWindowsTemp.empty()) return;
     for (size_t index = 0; index < popUpWindows.size(); ++index) {
+        // An entry left unset keeps a pop-up's place until the scene has it.
+        if (!popUpWindows[index]) continue;
         // Entry 0 offers the exoskeleton: only from wave 2, and only while the hero has not got
         // it (the exoskeleton offer's IsGetExosceleton joins this test once it exists).
         if (index == 0 && numberWave < 2) continue;
@@ -637,7 +676,7 @@ void WaveController::ActivateRandomPopUp() {
     if (popUpWindowsTemp.empty()) return;
     const int index = scene().random().Range(0, static_cast<int>(popUpWindowsTemp.size()));
     SetShown(popUpWindowsTemp[index], true);
-    // The pop-ups refresh their level texts (UpdateLevelingText) here once they exist.
+    if (_popUpControllers) _popUpControllers->UpdateLevelingText();
     popUpWindowsTemp.erase(popUpWindowsTemp.begin() + index);
 }
 

@@ -54,6 +54,13 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
     return added;
 }
 
+Component* GameObject::GetComponent(const TypeInfo& kind) const {
+    for (const auto& component : components_) {
+        if (component->type().IsA(kind)) return component.get();
+    }
+    return nullptr;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& type) {
     STACKFORT_ASSERT(!IsDestroyed(), "AddComponent<{}> on {} after its destruction", type.Name(),
                      name_);

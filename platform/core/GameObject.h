@@ -49,6 +49,8 @@ public:
         }
         return nullptr;
     }
+    // The first component of that kind or of a kind derived from it.
+    Component* GetComponent(const TypeInfo& kind) const;
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;

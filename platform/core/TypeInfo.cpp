@@ -365,4 +365,35 @@ void FieldCodec<Ref<Transform>>::Copy(const Ref<Transform>& from, Ref<Transform>
     to = ObjectCast<Transform>(remap.Map(from.get()));
 }
 
+void FieldCodec<Ref<Component>>::Read(Ref<Component>& field, DataView value, FieldReader& reader) {
+    if (value.IsNull()) {
+        field = nullptr;
+        return;
+    }
+    const DataView kindName = value.Member("component");
+    if (!value.IsRecord() || value.Size() != 2 || !value.Has("object") || !kindName.IsText())
+        return reader.Error(R"(expected {"object": path, "component": type})");
+    const TypeInfo* kind = reader.ComponentKind(kindName.AsText());
+    if (!kind) return reader.Error("unknown component type " + kindName.Dump());
+    reader.ResolveComponent(
+        value.Member("object"), kind->Name(),
+        [kind](GameObject& object) { return object.GetComponent(*kind); },
+        [&field](Component* found) { field = found; });
+}
+
+void FieldCodec<Ref<Component>>::Write(const Ref<Component>& field, DataWriter& out) {
+    if (!field || field->IsDestroyed()) return out.Null();
+    out.BeginRecord();
+    out.Key("object");
+    WriteReference(field.get(), out);
+    out.Key("component");
+    out.Text(field->type().Name());
+    out.EndRecord();
+}
+
+void FieldCodec<Ref<Component>>::Copy(const Ref<Component>& from, Ref<Component>& to,
+                                      const RefRemap& remap) {
+    to = ObjectCast<Component>(remap.Map(from.get()));
+}
+
 }  // namespace stackfort

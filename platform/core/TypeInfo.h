@@ -82,6 +82,8 @@ public:
                            std::vector<EventBinding>& out) = 0;
     // The index of the scene's layer of that name, or -1.
     virtual int LayerIndex(std::string_view name) const = 0;
+    // The component kind of that name (a type objects may carry, or a base of one), or null.
+    virtual const TypeInfo* ComponentKind(std::string_view name) const = 0;
 };
 
 // Maps an object of a copied tree to its copy; objects outside the tree map to themselves.
@@ -582,7 +584,8 @@ struct FieldCodec<Ref<Transform>> {
 // A reference to a component: the scene names its object, which must carry a C (or a component
 // derived from C); the field gets the first such component there.
 template <class C>
-struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+struct FieldCodec<
+    Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C> && !std::is_same_v<C, Component>>> {
     static void Read(Ref<C>& field, DataView value, FieldReader& reader) {
         if (value.IsNull()) {
             field = nullptr;
@@ -597,6 +600,16 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static void Copy(const Ref<C>& from, Ref<C>& to, const RefRemap& remap) {
         to = ObjectCast<C>(remap.Map(from.get()));
     }
+};
+
+// A reference to a component of a kind the scene chooses, named beside its object:
+// {"object": "Hero", "component": "PlayerController"}. The field gets the first component of
+// that kind (or derived from it) on the object.
+template <>
+struct FieldCodec<Ref<Component>> {
+    static void Read(Ref<Component>& field, DataView value, FieldReader& reader);
+    static void Write(const Ref<Component>& field, DataWriter& out);
+    static void Copy(const Ref<Component>& from, Ref<Component>& to, const RefRemap& remap);
 };
 
 template <class M>

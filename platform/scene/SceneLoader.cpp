@@ -158,6 +158,9 @@ public:
     }
 
     int LayerIndex(std::string_view name) const override { return scene_.LayerIndex(name); }
+    const TypeInfo* ComponentKind(std::string_view name) const override {
+        return loader_.registry_.FindKind(name);
+    }
 
 private:
     // What a deferred resolution needs; the reader itself is gone by then.

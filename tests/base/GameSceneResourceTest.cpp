@@ -40,6 +40,7 @@ protected:
         LoadGame(3);
         ASSERT_TRUE(scene);
         Frames(2);
+        AcceptTerms();
     }
 
     // Walks the hero toward a point, as the joystick would, until `done` or the time runs out.

@@ -28,6 +28,18 @@ for expected in NumberWave=1:integer AllAttempts=1:integer NoInter=1:integer \
     [ "$(game_key "$name")" = "${expected#*=}" ] || fail "$name is '$(game_key "$name")', expected ${expected#*=}"
 done
 
+# By touch on a 540 x 960 screen: the first start's Accept, the pause button, then the pause
+# window's Quit. The game ends there, with status 0 and the acceptance saved.
+printf '%s\n' "stackfort-pointer-events 1" "screen 540 960" \
+    "30 1 270 335 down" "32 1 270 335 up" "90 1 502 872 down" "92 1 502 872 up" \
+    "150 1 270 387 down" "152 1 270 387 up" >"$work/quit.txt"
+"$game" --headless --input "$work/quit.txt" --save "$work/quit.db" --seconds 60 >"$work/quit" 2>&1 \
+    || fail "quitting from the pause window exited $?: $(tail -3 "$work/quit")"
+quit_frames=$(sed -n 's/^Stopped after \([0-9]*\) frames.*/\1/p' "$work/quit")
+[ "${quit_frames:-3600}" -lt 600 ] || fail "Quit did not end the game: $(tail -1 "$work/quit")"
+[ "$(sqlite3 "$work/quit.db" "SELECT value FROM prefs WHERE key = 'PrivacyPolicy'")" = "1" ] \
+    || fail "the accepted terms were not saved by the time the game quit"
+
 for bad in "--frames nope" "--frames -3" "--seed -1" "--seconds nan" "--seconds inf" "--at 2"; do
     "$game" --headless $bad >"$work/bad" 2>&1
     [ $? -eq 2 ] || fail "'$bad' must exit 2"

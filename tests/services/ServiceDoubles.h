@@ -1,7 +1,7 @@
 #pragma once
 
 // Doubles of the services edge: an advert layer completed by the test, an analytics layer that
-// keeps what it was sent, a URL opener and haptics that count.
+// keeps what it was sent, a URL opener, haptics and an application that count.
 
 #include <functional>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "platform/services/AdService.h"
 #include "platform/services/AnalyticsService.h"
+#include "platform/services/Application.h"
 #include "platform/services/Haptics.h"
 #include "platform/services/UrlOpener.h"
 
@@ -82,6 +83,12 @@ class FakeHaptics : public Haptics {
 public:
     void LightImpact() override { ++pulses; }
     int pulses = 0;
+};
+
+class FakeApplication : public Application {
+public:
+    void Quit() override { ++quits; }
+    int quits = 0;
 };
 
 }  // namespace stackfort

@@ -30,6 +30,7 @@ public:
         services.Provide<AnalyticsService>(analytics);
         services.Provide<UrlOpener>(urls);
         services.Provide<Haptics>(haptics);
+        services.Provide<Application>(application);
     }
 
     // Loads a fresh scene of `objects`; the application's state (the scene's own, as it has no
@@ -68,6 +69,7 @@ public:
     FakeAnalytics analytics;
     FakeUrlOpener urls;
     FakeHaptics haptics;
+    FakeApplication application;
 
 private:
     SaveStore* store_;

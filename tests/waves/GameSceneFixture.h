@@ -15,6 +15,8 @@
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 #include "tests/progress/TempSave.h"
 
 namespace stackfort {
@@ -43,6 +45,16 @@ protected:
         return *found;
     }
     PlayerController& hero() { return *Object("Hero").GetComponent<PlayerController>(); }
+    // A press on the button's centre, released the next frame.
+    void Tap(std::string_view button) {
+        const glm::vec2 at = Object(button).GetComponent<RectTransform>()->ScreenRect().center();
+        scene->System<UiSystem>().QueuePointer(1, at, PointerPhase::Down);
+        Frames(1);
+        scene->System<UiSystem>().QueuePointer(1, at, PointerPhase::Up);
+        Frames(1);
+    }
+    // A fresh save starts on the terms, which cover the field until they are accepted.
+    void AcceptTerms() { Tap("Canvas/ConsentWindow/Panel/Accept"); }
 
     TempSave save;
     std::unique_ptr<Scene> scene;

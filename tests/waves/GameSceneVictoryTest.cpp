@@ -25,7 +25,7 @@ namespace stackfort {
 namespace {
 
 // A finger on a button's centre: pressed one frame, lifted the next.
-void Tap(Scene& scene, std::string_view path, const std::function<void()>& frame) {
+void TapOn(Scene& scene, std::string_view path, const std::function<void()>& frame) {
     GameObject* button = scene.Find(path);
     ASSERT_NE(button, nullptr) << path;
     ASSERT_TRUE(button->activeInHierarchy()) << path;
@@ -48,6 +48,7 @@ protected:
         services.Provide<AnalyticsService>(analytics);
     }
     void Load() {
+        save.store().SetInt("PrivacyPolicy", 1);  // the terms were accepted at an earlier start
         LoadGame(3, &services);
         ASSERT_TRUE(scene);
         Frames(2);
@@ -60,7 +61,7 @@ protected:
     std::string Label(std::string_view path) { return Object(path).GetComponent<UiText>()->text(); }
     void Seconds(float seconds) { Frames(static_cast<int>(seconds * 60.0f + 0.5f)); }
     void TapButton(std::string_view path) {
-        Tap(*scene, path, [this] { Frames(1); });
+        TapOn(*scene, path, [this] { Frames(1); });
     }
 
     ServiceRegistry services;
@@ -191,6 +192,7 @@ TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     TempSave save;
     save.store().SetInt("NumberWave", 3);
     save.store().SetInt("AllAttempts", 5);
+    save.store().SetInt("PrivacyPolicy", 1);  // the terms were accepted at an earlier start
     FakeAnalytics analytics;
     ServiceRegistry services;
     services.Provide<AnalyticsService>(analytics);
@@ -218,7 +220,7 @@ TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     ASSERT_TRUE(lost->Find("Canvas/LoseWindow")->activeSelf());
     analytics.events.clear();
 
-    Tap(*lost, "Canvas/LoseWindow/Panel/Restart", [&] { frames(1); });
+    TapOn(*lost, "Canvas/LoseWindow/Panel/Restart", [&] { frames(1); });
     ASSERT_NE(host.activeScene(), lost);
     ASSERT_EQ(analytics.events.size(), 1u);
     EXPECT_EQ(analytics.events[0].name, "level_finish");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "army/BotController.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -23,11 +25,6 @@ namespace stackfort {
 namespace {
 
 // Stands in for a combat unit: the registries only keep the units' identities.
-class Squaddie : public Component {
-public:
-    static constexpr std::string_view kTypeName = "Squaddie";
-    static void Declare(Declaration<Squaddie>&) {}
-};
 
 class Victory : public ::testing::Test {
 protected:
@@ -39,7 +36,7 @@ protected:
         save.store().SetInt("NumberWave", wave);
         save.store().SetInt("AllAttempts", 4);
         game = std::make_unique<GameTestScene>(
-            save.get(), layout, [](ComponentRegistry& r) { r.Add<Squaddie>(); }, &services);
+            save.get(), layout, [](ComponentRegistry&) {}, &services);
         game->Frames(1);
     }
     WaveController& waves() { return game->waves(); }
@@ -62,11 +59,21 @@ protected:
         static const EventValue none = std::string("missing");
         return none;
     }
-    Component& unit(std::string_view name) { return *game->Object(name).GetComponent<Squaddie>(); }
+    BotController& unit(std::string_view name) {
+        return *game->Object(name).GetComponent<BotController>();
+    }
     static GameTestLayout WithUnits() {
         GameTestLayout layout;
         for (const char* name : {"Veteran", "Newcomer", "Raider"})
-            layout.extraObjects.push_back(Obj(name, true, {{{"type", "Squaddie"}}}));
+            // Units no barracks has sent: they stand where they are.
+            layout.extraObjects.push_back(Obj(name, true,
+                                              {{{"type", "BotController"},
+                                                {"_typeAttack", "Melee"},
+                                                {"_weaponController", name},
+                                                {"_navMeshAgent", name},
+                                                {"layerMaskPoint", {"Default"}}},
+                                               {{"type", "NavMeshAgent"}},
+                                               {{"type", "WeaponController"}}}));
         return layout;
     }
     void Enlist(std::string_view name, TypeBot side = TypeBot::Player) {

@@ -58,7 +58,8 @@ const char* kArmedScene = R"({"objects": [
     {"name": "Heavy", "components": [{"type": "HeavyTurret", "range": 20, "armour": 3,
                                       "targets": ["Plain"], "labels": ["plain"]}]},
     {"name": "Plain", "components": [{"type": "Turret"}]},
-    {"name": "Trigger", "components": [{"type": "Tower", "onHit": [
+    {"name": "Trigger", "components": [{"type": "Tower",
+        "watches": {"object": "Heavy", "component": "Turret"}, "onHit": [
         {"target": "Heavy", "component": "Turret", "operation": "Fire"},
         {"target": "Heavy", "component": "HeavyTurret", "operation": "Brace"}]}]},
     {"name": "Bunker", "components": [{"type": "Bunker", "turret": "Heavy", "heavy": "Heavy",
@@ -86,6 +87,8 @@ TEST_F(LoaderFixture, ADerivedComponentAnswersWhereItsBaseIsNamed) {
     EXPECT_EQ(scene.FindObjectOfType<Turret>(), heavy) << "find-by-type takes derived ones too";
     EXPECT_EQ(scene.FindObjectsOfType<Turret>().size(), 2u);
 
+    EXPECT_EQ(scene.Find("Trigger")->GetComponent<Tower>()->watches.get(), heavy)
+        << "a component reference naming the base kind";
     scene.Find("Trigger")->GetComponent<Tower>()->onHit.Invoke();
     EXPECT_EQ(heavy->shots, 1) << "bound through the base's name";
     EXPECT_TRUE(heavy->braced);
@@ -159,6 +162,7 @@ const char* kTowerScene = R"({"objects": [
         "armed": true, "offset": [0, 1, 0], "extent": [2, 3, 4], "tint": "#ff8000",
         "side": "Player", "gun": "Base/Turret", "guns": ["Base/Turret", null],
         "muzzle": "Base/Turret", "bullet": "Spare", "costs": [{"coins": 10}, {"coins": 20}],
+        "watches": {"object": "Base/Turret", "component": "Gun"},
         "onHit": [{"target": "Base/Turret", "component": "Gun", "operation": "SetDamage",
                    "arg": 7},
                   {"target": "Spare", "operation": "SetActive", "arg": false}],
@@ -190,6 +194,7 @@ TEST_F(LoaderFixture, EveryFieldReadsBackAsTheSceneFileWroteIt) {
     EXPECT_EQ(written["guns"], Json::parse(R"(["Base/Turret", null])"));
     EXPECT_EQ(written["muzzle"], "Base/Turret");
     EXPECT_EQ(written["costs"], Json::parse(R"([{"coins": 10}, {"coins": 20}])"));
+    EXPECT_EQ(written["watches"], Json::parse(R"({"object": "Base/Turret", "component": "Gun"})"));
     EXPECT_EQ(written["onHit"], Json::parse(R"([
         {"target": "Base/Turret", "component": "Gun", "operation": "SetDamage", "arg": 7},
         {"target": "Spare", "operation": "SetActive", "arg": false}])"));

@@ -65,6 +65,7 @@ public:
             .Field("onHit", &Tower::onHit)
             .Field("onMove", &Tower::onMove)
             .Field("sees", &Tower::sees)
+            .Field("watches", &Tower::watches)
             .NameIsSaveKey();
         d.Operation("Move", &Tower::Move);
     }
@@ -83,6 +84,7 @@ public:
     Event onHit;
     EventOf<glm::vec2> onMove;
     LayerMask sees;
+    Ref<Component> watches;
     glm::vec2 moved{0};
     void Move(glm::vec2 value) { moved = value; }
 };

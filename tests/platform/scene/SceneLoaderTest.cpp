@@ -14,6 +14,7 @@ const char* kGoodScene = R"({
                      "offset": [0, 1, 0], "tint": "#ff8000", "side": "Player",
                      "gun": "Base/Turret", "guns": ["Base/Turret", "Spare"],
                      "muzzle": "Base/Turret/Muzzle", "bullet": {"template": "Bullet"},
+                     "watches": {"object": "Spare", "component": "Gun"},
                      "costs": [{"coins": 10}, {"coins": 20}],
                      "onHit": [{"target": "Base/Turret", "component": "Gun", "operation": "Fire"},
                                {"target": "Base/Turret", "component": "Gun",
@@ -53,6 +54,8 @@ TEST_F(LoaderFixture, ReadsEveryKindOfFieldAndResolvesReferences) {
     EXPECT_FALSE(tower->bullet->inScene()) << "templates wait outside the scene";
     EXPECT_EQ(tower->costs[1].coins, 20);
     EXPECT_EQ(scene.Find("Spare")->GetComponent<Gun>()->owner.get(), base);
+    EXPECT_EQ(tower->watches.get(), scene.Find("Spare")->GetComponent<Gun>())
+        << "a component of the kind the file names";
 
     scene.Activate();
     tower->onHit.Invoke();
@@ -65,7 +68,8 @@ TEST_F(LoaderFixture, ReadsEveryKindOfFieldAndResolvesReferences) {
 
 TEST_F(LoaderFixture, InstantiatedTemplateKeepsItsNameAndPointsInsideTheCopy) {
     WriteTemplate("Unit", R"({"name": "Unit",
-        "components": [{"type": "Tower", "gun": "Unit/Arm", "bullet": "Unit/Arm"}],
+        "components": [{"type": "Tower", "gun": "Unit/Arm", "bullet": "Unit/Arm",
+                        "watches": {"object": "Unit/Arm", "component": "Gun"}}],
         "children": [{"name": "Arm", "components": [{"type": "Gun", "owner": "Unit"}]}]})");
     ASSERT_TRUE(Load(R"({"objects": [{"name": "Spawner", "components": [
         {"type": "Tower", "bullet": {"template": "Unit"}}]}]})"));
@@ -78,6 +82,7 @@ TEST_F(LoaderFixture, InstantiatedTemplateKeepsItsNameAndPointsInsideTheCopy) {
     Tower* tower = copy.GetComponent<Tower>();
     GameObject* arm = &copy.transform().GetChild(0).gameObject();
     EXPECT_EQ(tower->gun.get(), arm->GetComponent<Gun>()) << "remapped to the copy's arm";
+    EXPECT_EQ(tower->watches.get(), arm->GetComponent<Gun>());
     EXPECT_EQ(arm->GetComponent<Gun>()->owner.get(), &copy);
     EXPECT_EQ(copy.transform().position(), glm::vec3(5, 0, 0));
     EXPECT_NE(tower->gun.get(), unit.transform().GetChild(0).gameObject().GetComponent<Gun>());
@@ -480,6 +485,23 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"base kind where the derived kind is wanted",
                    BunkerScene(R"("turret": "T", "guards": ["T"], "heavy": "T")"),
                    "test.json: B: Bunker.heavy: \"T\" has no component HeavyTurret"},
+        BrokenCase{"component reference to an object without that kind",
+                   R"({"objects": [{"name": "T", "components": [{"type": "Turret"}]},
+                       {"name": "A", "components": [{"type": "Tower",
+                         "watches": {"object": "T", "component": "HeavyTurret"}}]}]})",
+                   "test.json: A: Tower.watches: \"T\" has no component HeavyTurret"},
+        BrokenCase{"component reference naming no kind",
+                   OneComponent("Tower", R"("watches": {"object": "A", "component": "Cannon"})"),
+                   "test.json: A: Tower.watches: unknown component type \"Cannon\""},
+        BrokenCase{"component reference as a bare path", OneComponent("Tower", R"("watches": "A")"),
+                   R"(test.json: A: Tower.watches: expected {"object": path, "component": type})"},
+        BrokenCase{"component reference with a stray key",
+                   OneComponent("Tower", R"("watches": {"object": "A", "component": "Tower",
+                                                        "kind": 1})"),
+                   R"(test.json: A: Tower.watches: expected {"object": path, "component": type})"},
+        BrokenCase{"component reference to no object",
+                   OneComponent("Tower", R"("watches": {"object": "B", "component": "Tower"})"),
+                   "test.json: A: Tower.watches: no object \"B\" in this file"},
         BrokenCase{"binding naming the derived kind on a base",
                    R"({"objects": [{"name": "T", "components": [{"type": "Turret"}]},
                        {"name": "A", "components": [{"type": "Tower", "onHit": [
