@@ -12,6 +12,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 #include "progress/Keys.h"
 #include "ui/SoundManager.h"
@@ -119,8 +120,8 @@ void TurretController::UpdateStage() {
 // The first collider the query returns is the target, not the nearest.
 void TurretController::Update() {
     if (!physics_) return;
-    physics_->OverlapSphere(transform().position(), static_cast<float>(radiusDetect),
-                            layerMaskTarget.bits, true, hitColliders);
+    physics_->OverlapSphere(transform().position(), static_cast<float>(radiusDetect), hitColliders,
+                            layerMaskTarget.bits);
     if (hitColliders.empty()) return;
     const glm::vec3 muzzle = placeSpawn->transform().position();
     target = math::LookRotation(hitColliders.front()->transform().position() - muzzle, math::kUp);

@@ -54,7 +54,7 @@ void ShotController::Start() {
 void ShotController::Update() {
     if (!physics_) return;
     physics_->OverlapSphere(hitCollidersPosition->transform().position(), radiusDetect,
-                            layerMaskEnemy.bits, true, hitColliders);
+                            hitColliders, layerMaskEnemy.bits);
     if (hitColliders.empty()) isHaveEnemy = false;
     if (!_movementPlayer->IsMoving() && isHaveEnemy) {
         Aim();

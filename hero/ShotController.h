@@ -11,12 +11,12 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/LayerMask.h"
+#include "platform/physics/Collider.h"
 
 namespace stackfort {
 
 class Animator;
 class AudioSource;
-class Collider;
 class MovementPlayer;
 class PhysicsWorld;
 class PlayerController;
