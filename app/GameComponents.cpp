@@ -16,8 +16,10 @@
 #include "base/PartController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
+#include "base/TurretController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
+#include "hero/ShotController.h"
 #include "hero/TouchDynamicJoystick.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Scene.h"
@@ -63,8 +65,10 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<PartController>();
     registry.Add<CompleteBuildingController>();
     registry.Add<DestroyController>();
+    registry.Add<TurretController>();
     registry.Add<TouchDynamicJoystick>();
     registry.Add<MovementPlayer>();
+    registry.Add<ShotController>();
     registry.Add<OffscreenMarker>();
     registry.Add<TextController>();
     registry.Add<IDFAController>();

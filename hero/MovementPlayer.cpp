@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hero/ShotController.h"
 #include "hero/StateAnim.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -36,6 +37,7 @@ void MovementPlayer::Declare(Declaration<MovementPlayer>& d) {
         .Field("maximumSpeed", &MovementPlayer::maximumSpeed)
         .Min(0)
         .Field("audioSourceStep", &MovementPlayer::audioSourceStep)
+        .Field("_shotController", &MovementPlayer::_shotController)
         .Operation("GetMovementVector", &MovementPlayer::GetMovementVector)
         .Operation("StartRotation", &MovementPlayer::StartRotation)
         .Operation("StopRotation", &MovementPlayer::StopRotation)
@@ -104,8 +106,8 @@ void MovementPlayer::TurnToward(glm::vec2 direction) {
 }
 
 bool MovementPlayer::KeepsUpperState(int kept) const {
-    // A mining swing is not cut by walking or stopping.
     if (!_animator) return false;
+    if (_shotController && _shotController->IsHaveEnemy()) return true;
     const int state = _animator->GetInteger(kStateUp);
     return state == kept || state == StateValue(StateAnim::Mining);
 }

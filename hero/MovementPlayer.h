@@ -15,6 +15,7 @@ namespace stackfort {
 class Animator;
 class AudioSource;
 class Rigidbody;
+class ShotController;
 
 class MovementPlayer : public Component {
 public:
@@ -48,7 +49,8 @@ private:
     void StopLegs();
     void TurnToward(glm::vec2 direction);
     Routine StartRotationCoroutine();
-    // An upper-body pose that walking or stopping must not cut short.
+    // An upper-body pose that walking or stopping must not cut short: a mining swing, or the
+    // aim while the auto-fire has an enemy.
     bool KeepsUpperState(int kept) const;
     void SetState(const char* parameter, int value);
     void SetHorizontalVelocity(glm::vec3 velocity);
@@ -57,6 +59,7 @@ private:
     float speedRotation = 5.0f;
     float maximumSpeed = 5.0f;
     Ref<AudioSource> audioSourceStep;
+    Ref<ShotController> _shotController;
 
     // Run-time state.
     float currentSpeed = 0.0f;
