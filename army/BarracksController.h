@@ -29,6 +29,13 @@ public:
     static void Declare(Declaration<BarracksController>& d);
 
     static constexpr std::string_view kUnitRewardPlacement = "unit_for_reward";
+    // The wave controller's training factors: normal between waves, half speed during one.
+    static constexpr float kCountdownTrainingFactor = 1.0f;
+    static constexpr float kWaveTrainingFactor = 2.0f;
+
+    static std::string TotalNumberText(int capacity);
+    static std::string CountText(int count);
+    static constexpr std::string_view kMaxText = "MAX";
 
     void Start() override;
     void OnEnable() override;
@@ -54,8 +61,9 @@ public:
     int AdvertCapacity() const { return currentCapacityUnitADPlayer; }
     int CurrentCost() const { return currentCost; }
     bool IsStartSpawn() const { return isStartSpawn; }
-    BotController* LastUnit() const { return spawnUnit.get(); }
-    PointsUnitsController* BackupPoints() const { return _pointsUnitsControllerBackUpUnits.get(); }
+    BotController* LastUnit() const;
+    PointsUnitsController* Points() const;
+    PointsUnitsController* BackupPoints() const;
 
 private:
     static void CheckCapacities(const BarracksController& self, ValidationReport& report);
@@ -74,6 +82,9 @@ private:
     void RewardADUnits();
     void RewardLeveling(bool isADUnits);
     void SetTimerFill(float fill);
+    float TrainingTime() const { return cooldownSpawn * multiplierCooldown; }
+    void ChooseTemplateAndSpawn();
+    void ChangeArmyCount(int change);
 
     // Scene-configured.
     TypeBarracks _typeBarracks = TypeBarracks::MeleeSoldier;

@@ -20,6 +20,7 @@
 #include "army/TypeBot.h"
 #include "hero/StateAnim.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/LayerMask.h"
 
 namespace stackfort {
@@ -69,6 +70,13 @@ public:
     void SoundPlayStepTurret();
     void StopSoundStep();
 
+    // Kind-specific hover heights of the navigation agent.
+    static constexpr float kFlyingHeightMin = 9.9f;
+    static constexpr float kFlyingHeightMax = 13.1f;
+    static constexpr float kHummerHeight = 4.5f;
+    static constexpr float kSearchInterval = 0.5f;
+    static constexpr float kDeathRemovalDelay = 5.0f;
+
     TypeBot Side() const { return _typeBot; }
     TypeAttack Attack() const { return _typeAttack; }
     TypeBarracks Kind() const { return typeBarracks; }
@@ -84,32 +92,44 @@ public:
     bool IsBackupUnit() const { return isBackupUnit; }
     Transform* Enemy() const { return enemy.get(); }
     Transform* PointBase() const { return pointBase.get(); }
-    NavMeshAgent* Agent() const { return _navMeshAgent.get(); }
+    GameObject* AttackPoint() const { return mainBuildAttack.get(); }
+    BarracksController* Barracks() const;
+    NavMeshAgent* Agent() const;
     float AngleToTarget() const { return angleToTarget; }
 
 protected:
     void ChangeSettingsAnimator(StateAnim state);
 
 private:
+    static void CheckWeapons(const BotController& self, ValidationReport& report);
+
     void Initialization();
+    void SetFlightHeight();
+    bool IsStartWave() const;
+    void SetDestination(const Transform* destination);
+    void Resume();
     void MoveToPointBase();
     void AddActiveUnit();
     void StayOnPoint();
     void CheckEnemy(bool isStayOnBase);
     Routine CheckEnemyCoroutine(bool isStayOnBase);
     void ChooseTarget();
-    void ChooseCollider(const std::vector<Collider*>& list);
+    void Search();
+    void ChooseCollider(const std::vector<Ref<Collider>>& list);
     void CheckDistanceToEnemy();
     Routine CheckDistanceToEnemyCoroutine();
     void RotateToEnemy();
     Routine RotateToTargerCoroutine(bool isNeedToAttack, float minimumAngle);
-    void SetRotation();
+    // False when there is no target any more: a new search has been started.
+    bool SetRotation();
     void MeleeAttack();
     void Shot();
     Routine DelayAttackCoroutine();
     Routine DefendMainBuildCoroutine();
     void DieAction(bool isDieInstantly);
     Routine DeathCoroutine(bool isDieInstantly);
+    void ShowHealth();
+    static void PlayIfSoundOn(const Component& owner, const Ref<AudioSource>& source);
 
     // Scene-configured.
     TypeBot _typeBot = TypeBot::Enemy;
@@ -154,9 +174,11 @@ private:
     glm::quat target{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat targetX{1.0f, 0.0f, 0.0f, 0.0f};
     float angleToTarget = 0.0f;
-    // Reused by every search, so a search allocates nothing once the unit has settled.
-    std::vector<Collider*> hitColliders;
-    std::vector<Collider*> hitCollidersPlayer;
+    // Reused by every search, so a search allocates nothing once the unit has settled. The
+    // results are weak: a collider destroyed during the wait reads as gone.
+    std::vector<Ref<Collider>> hitColliders;
+    std::vector<Ref<Collider>> hitCollidersPlayer;
+    std::vector<Collider*> overlapResults;
     RoutineHandle checkEnemyCoroutine;
     RoutineHandle checkDistanceToEnemy;
     RoutineHandle rotateToTargerCoroutine;

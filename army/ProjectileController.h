@@ -7,6 +7,7 @@
 // template's, the hero's and a turret's are saved by their upgrades.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include <glm/vec3.hpp>
@@ -49,8 +50,14 @@ public:
     // nothing without a text template.
     static void ShowDamageText(Scene& scene, const GameObject* textTemplate,
                                const GameObject* textPlace, int damage);
+    static std::string DamageText(int damage);
+    // A text template, when set, must be a floating text.
+    static void CheckTextTemplate(const Ref<GameObject>& textTemplate, ValidationReport& report);
 
 private:
+    static void CheckBody(const ProjectileController& self, ValidationReport& report);
+
+    void LoadDamage();
     Routine DestroyBullet();
     void Hit(GameObject& touched);
     void SpawnExplosion(glm::vec3 position);

@@ -60,6 +60,18 @@ void CompleteBuildingController::CheckSite(const CompleteBuildingController& sel
                           "a main building reports its hits and its fall to the wave controller");
 }
 
+PlayerController* CompleteBuildingController::Hero() const {
+    return _playerController.get();
+}
+
+WaveController* CompleteBuildingController::Waves() const {
+    return _waveController.get();
+}
+
+OffscreenMarker* CompleteBuildingController::Marker() const {
+    return _offscreenMarker.get();
+}
+
 // ---- Health ----
 
 void CompleteBuildingController::OnEnable() {

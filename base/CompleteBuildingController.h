@@ -85,16 +85,22 @@ public:
     void BuyUpgrade(int& cost, int costInterval, std::string_view placement,
                     const std::function<void()>& grant);
 
+protected:
+    bool IsPlayerBuilding() const { return _typeBuildings == TypeBuildings::Player; }
+    Progress progress() const { return Progress::Of(*this); }
+    PlayerController* Hero() const;
+    WaveController* Waves() const;
+    OffscreenMarker* Marker() const;
+    const std::vector<Ref<GameObject>>& AdditiveObjects() const { return additiveObjects; }
+
 private:
     static void CheckSite(const CompleteBuildingController& self, ValidationReport& report);
 
-    bool IsPlayerBuilding() const { return _typeBuildings == TypeBuildings::Player; }
     void ShowHealth();
     void DestroyBuildings();
     void ReturnSite();
     void GrantLevel(const std::function<void()>& grant);
     Routine ChangeSettingsLevelingWindowCoroutine(bool isWindowOpen);
-    Progress progress() const { return Progress::Of(*this); }
 
     // Scene-configured.
     bool isMainBuildings = false;
