@@ -11,6 +11,7 @@
 #include "army/BarracksController.h"
 #include "army/BotController.h"
 #include "army/PointsUnitsController.h"
+#include "army/ProjectileController.h"
 #include "base/CompleteBuildingController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
@@ -33,8 +34,7 @@ protected:
         return Object(path).GetComponent<CompleteBuildingController>()->HealthPoints();
     }
     static std::string PlayerBarracks(int i) {
-        return "PlayerBase/Barracks" + std::to_string(i) + "/BarracksBuilding" +
-               std::to_string(i);
+        return "PlayerBase/Barracks" + std::to_string(i) + "/BarracksBuilding" + std::to_string(i);
     }
     // A unit counts as standing when it is registered on one of its barracks' own points.
     static bool StandsOnItsPoint(const BotController& unit, const BarracksController& home) {
@@ -82,6 +82,92 @@ TEST_F(GameSceneArmy, EveryBarracksTrainsItsKindOntoItsOwnPoints) {
     }
     const auto& active = waves().ActiveUnits();
     EXPECT_GE(active.size(), all.size()) << "standing units are ready to march";
+}
+
+}  // namespace
+}  // namespace stackfort
+
+namespace stackfort {
+namespace {
+
+TEST_F(GameSceneArmy, TheFirstBarracksBuiltAndFilledWinsTheFirstWave) {
+    save.store().SetInt("BuildBarracks0", 1);
+    LoadGame(7);
+    ASSERT_TRUE(scene);
+    Frames(1);
+    for (int second = 0; second < 240 && waves().NumberWave() == 1; ++second)
+        Seconds(1.0f);
+    EXPECT_EQ(waves().NumberWave(), 2) << "the enemy's keep fell within four minutes";
+    EXPECT_GT(hero().HealthPoints(), 0);
+    EXPECT_EQ(HealthOf("PlayerBase/MainBuilding"), 500) << "no enemy got through";
+}
+
+// Copies of shots the armies fire, aimed by hand: whom they hurt is the layers' business.
+class GameSceneShots : public GameSceneArmy {
+protected:
+    void SetUp() override {
+        save.store().SetInt("NumberWave", 3);
+        save.store().SetInt("IsActiveWave", 1);
+        for (int i = 0; i < 3; ++i)
+            save.store().SetInt("BuildBarracks" + std::to_string(i), 1);
+        LoadGame(11);
+        ASSERT_TRUE(scene);
+        // Shots live a fraction of a second: both are taken from one frame.
+        for (int frame = 0; frame < 120 * 60 && !(playerShot && enemyShot); ++frame) {
+            Frames(1);
+            playerShot = enemyShot = nullptr;
+            for (const auto& object : scene->objects()) {
+                if (object->transform().parent() || !object->activeInHierarchy()) continue;
+                if (object->name() == "PlayerSoldierBullet") playerShot = object.get();
+                if (object->name() == "EnemySoldierBullet") enemyShot = object.get();
+            }
+        }
+        ASSERT_TRUE(playerShot && enemyShot) << "both sides' riflemen have fired";
+        // Kept asleep: the shots themselves vanish at the end of their flight.
+        playerShot = &Keep(*playerShot);
+        enemyShot = &Keep(*enemyShot);
+    }
+    GameObject& Keep(const GameObject& shot) {
+        GameObject& kept = scene->Instantiate(shot);
+        kept.SetActive(false);
+        return kept;
+    }
+    // A copy of `shot` a few metres from `target`, flying at its middle.
+    void FireAt(const GameObject& shot, std::string_view target, float height) {
+        const glm::vec3 at = Object(target).transform().position() + glm::vec3(0, height, 0);
+        const glm::vec3 from = at + glm::vec3(4.0f, 0, -3.0f);
+        scene->Instantiate(shot, from, math::LookRotation(at - from)).SetActive(true);
+        Seconds(0.5f);
+    }
+    int HeroHealth() { return hero().HealthPoints(); }
+
+    GameObject* playerShot = nullptr;
+    GameObject* enemyShot = nullptr;
+};
+
+TEST_F(GameSceneShots, HurtOnlyTheOtherSide) {
+    const int damage = playerShot->GetComponent<ProjectileController>()->Damage();
+    ASSERT_GT(damage, 0);
+
+    int before = HealthOf("EnemyBase/EnemyMainBuilding");
+    FireAt(*playerShot, "EnemyBase/EnemyMainBuilding", 1.5f);
+    EXPECT_EQ(HealthOf("EnemyBase/EnemyMainBuilding"), before - damage);
+    before = HealthOf("PlayerBase/MainBuilding");
+    FireAt(*playerShot, "PlayerBase/MainBuilding", 1.5f);
+    EXPECT_EQ(HealthOf("PlayerBase/MainBuilding"), before) << "no friendly fire";
+    before = HeroHealth();
+    FireAt(*playerShot, "Hero", 1.0f);
+    EXPECT_EQ(HeroHealth(), before) << "the hero's own side";
+
+    before = HeroHealth();
+    FireAt(*enemyShot, "Hero", 1.0f);
+    EXPECT_LT(HeroHealth(), before) << "the enemy's shots hurt the hero";
+    before = HealthOf("PlayerBase/MainBuilding");
+    FireAt(*enemyShot, "PlayerBase/MainBuilding", 1.5f);
+    EXPECT_LT(HealthOf("PlayerBase/MainBuilding"), before);
+    before = HealthOf("EnemyBase/EnemyMainBuilding");
+    FireAt(*enemyShot, "EnemyBase/EnemyMainBuilding", 1.5f);
+    EXPECT_EQ(HealthOf("EnemyBase/EnemyMainBuilding"), before);
 }
 
 }  // namespace
