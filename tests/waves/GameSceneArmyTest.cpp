@@ -16,7 +16,12 @@
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
+#include "platform/core/ServiceRegistry.h"
 #include "platform/scene/SceneLoader.h"
+#include "platform/services/AdService.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiText.h"
+#include "tests/services/ServiceDoubles.h"
 #include "tests/waves/GameSceneFixture.h"
 #include "waves/WaveController.h"
 
@@ -100,6 +105,51 @@ TEST_F(GameSceneArmy, TheFirstBarracksBuiltAndFilledWinsTheFirstWave) {
     EXPECT_EQ(waves().NumberWave(), 2) << "the enemy's keep fell within four minutes";
     EXPECT_GT(hero().HealthPoints(), 0);
     EXPECT_EQ(HealthOf("PlayerBase/MainBuilding"), 500) << "no enemy got through";
+}
+
+TEST_F(GameSceneArmy, TheBarracksWindowSellsUnitsForCoinsAndForAnAdvert) {
+    ServiceRegistry services;
+    FakeAds ads;
+    services.Provide<AdService>(ads);
+    save.store().SetInt("BuildBarracks0", 1);
+    LoadGame(5, &services);
+    ASSERT_TRUE(scene);
+    Frames(1);
+    const std::string window = "Canvas/BarracksWindows/Barracks0";
+    const auto text = [&](const std::string& path) {
+        return Object(window + path).GetComponent<UiText>()->text();
+    };
+    const auto press = [&](const std::string& path) {
+        Object(window + path).GetComponent<UiButton>()->onClick.Invoke();
+    };
+    BarracksController& home = barracks(PlayerBarracks(0));
+    home.ChangeBarracksWindow(true);  // the hero's first visit, while the new-building window shows
+    home.ChangeBarracksWindow(false);
+    home.ChangeBarracksWindow(true);
+    ASSERT_TRUE(Object(window).activeSelf());
+    const int capacity = home.RegularCapacity();
+    EXPECT_EQ(text("/Capacity"), "Total Number: " + std::to_string(capacity));
+
+    hero().SetCurrentMoney(home.CurrentCost());
+    const int cost = home.CurrentCost();
+    press("/Buy");
+    EXPECT_EQ(hero().CurrentMoney(), 0);
+    EXPECT_EQ(home.RegularCapacity(), capacity + 1);
+    EXPECT_EQ(text("/Capacity"), "Total Number: " + std::to_string(capacity + 1));
+    EXPECT_EQ(text("/Buy/Cost"), std::to_string(home.CurrentCost()));
+    EXPECT_GT(home.CurrentCost(), cost);
+
+    press("/Advert");
+    ASSERT_EQ(ads.requests.size(), 1u);
+    ads.Complete(0, true);
+    EXPECT_EQ(home.AdvertCapacity(), 1);
+    EXPECT_EQ(text("/Capacity"), "Total Number: " + std::to_string(capacity + 2));
+
+    Seconds(25.0f);  // within the first countdown
+    EXPECT_EQ(home.CurrentCountAllUnit(), capacity + 2) << "the barracks trained up to both";
+    EXPECT_EQ(home.CurrentCountADUnit(), 1);
+    press("/Close");
+    EXPECT_FALSE(Object(window).activeSelf());
 }
 
 // Copies of shots the armies fire, aimed by hand: whom they hurt is the layers' business.
