@@ -77,6 +77,7 @@ inline Json Override(Json object, const Json& overrides) {
 
 struct UnitLook {
     std::string name;
+    std::string type = "BotController";
     bool player = true;
     bool melee = false;
     bool vehicle = false;
@@ -90,7 +91,7 @@ struct UnitLook {
 // units, a sword.
 inline Json UnitTemplate(const UnitLook& look) {
     const std::string path = "Templates/" + look.name;
-    Json bot = {{"type", "BotController"},
+    Json bot = {{"type", look.type},
                 {"_typeBot", look.player ? "Player" : "Enemy"},
                 {"_typeAttack", look.melee ? "Melee" : "Distnat"},
                 {"health", 30},
@@ -111,7 +112,8 @@ inline Json UnitTemplate(const UnitLook& look) {
                 {"isUnits", !look.vehicle},
                 {"model", path + "/Model"},
                 {"colliderObject", path},
-                {"audioSource", path + "/Gun"}};
+                {"audioSource", path + "/Gun"},
+                {"audioSourceStepTurret", path + "/Steps"}};
     if (look.melee) {
         bot["_weaponController"] = path + "/Sword";
         bot["distanceToShot"] = 2;
@@ -127,14 +129,17 @@ inline Json UnitTemplate(const UnitLook& look) {
                                {{"name", "Run"}, {"value", 1}, {"length", 0.6}},
                                {{"name", "Attack"}, {"value", 2}, {"length", 0.4}},
                                {{"name", "Die"}, {"value", 4}, {"length", 1.0}, {"loop", false}}});
-    Json children = {At(Obj("Muzzle"), {0, 1.5f, 0.6f}),
-                     [] {
-                         Json place = At(Obj("TextPlace"), {0, 2.5f, 0});
-                         place["rotation"] = {30, 45, 0};
-                         return place;
-                     }(),
-                     Obj("HealthBar", true, {{{"type", "UiSlider"}}}), Obj("Model"),
-                     Obj("Gun", true, {{{"type", "AudioSource"}, {"clip", "shot"}}})};
+    Json children = {
+        At(Obj("Muzzle"), {0, 1.5f, 0.6f}),
+        [] {
+            Json place = At(Obj("TextPlace"), {0, 2.5f, 0});
+            place["rotation"] = {30, 45, 0};
+            return place;
+        }(),
+        Obj("HealthBar", true, {{{"type", "UiSlider"}}}),
+        Obj("Model"),
+        Obj("Gun", true, {{{"type", "AudioSource"}, {"clip", "shot"}}}),
+        Obj("Steps", true, {{{"type", "AudioSource"}, {"clip", "footstep"}, {"loop", true}}})};
     if (look.melee)
         children.push_back(Obj("Sword", true,
                                {{{"type", "WeaponController"},
@@ -160,7 +165,8 @@ inline Json UnitTemplate(const UnitLook& look) {
         look.player ? "PlayerUnit" : "EnemyUnit");
 }
 
-inline Json ProjectileTemplate(const std::string& name, bool player, const Json& overrides) {
+inline Json ProjectileTemplate(const std::string& name, bool player, const Json& overrides,
+                               const Json& children = Json::array()) {
     Json projectile = {{"type", "ProjectileController"},
                        {"_projectileCharacter", "Bots"},
                        {"damage", 5},
@@ -176,7 +182,8 @@ inline Json ProjectileTemplate(const std::string& name, bool player, const Json&
                          {"isKinematic", true},
                          {"useGravity", false},
                          {"continuousDetection", true}},
-                        {{"type", "SphereCollider"}, {"radius", 0.1}, {"isTrigger", true}}}),
+                        {{"type", "SphereCollider"}, {"radius", 0.1}, {"isTrigger", true}}},
+                       children),
                    player ? "PlayerShot" : "EnemyShot");
 }
 
@@ -213,10 +220,13 @@ struct ArmyTestLayout {
         {.name = "Dummy", .player = false, .overrides = {{"radiusDetect", 0}, {"health", 1000}}},
         {.name = "PlayerDummy", .overrides = {{"radiusDetect", 0}, {"health", 1000}}}};
     Json playerBullet = Json::object();
+    Json playerBulletChildren = Json::array();
     Json enemyBullet = Json::object();
     // Merged over the barracks' fields.
     Json playerBarracks = Json::object();
     Json enemyBarracks = Json::object();
+    // Merged over the wave controller's fields.
+    Json waves = Json::object();
     Json extraObjects = Json::array();
 };
 
@@ -231,7 +241,8 @@ inline Json ArmyTestFile(const ArmyTestLayout& layout) {
     Json templates = Json::array();
     for (const UnitLook& look : layout.units)
         templates.push_back(UnitTemplate(look));
-    templates.push_back(ProjectileTemplate("PlayerBullet", true, layout.playerBullet));
+    templates.push_back(
+        ProjectileTemplate("PlayerBullet", true, layout.playerBullet, layout.playerBulletChildren));
     templates.push_back(ProjectileTemplate("EnemyBullet", false, layout.enemyBullet));
     templates.push_back(Obj("DamageText", true,
                             {{{"type", "TextController"},
@@ -330,7 +341,8 @@ inline Json ArmyTestFile(const ArmyTestLayout& layout) {
 
     Json objects = {
         ground,
-        Obj("Waves", true, {{{"type", "WaveController"}, {"_playerController", "Hero"}}}),
+        Override(Obj("Waves", true, {{{"type", "WaveController"}, {"_playerController", "Hero"}}}),
+                 layout.waves),
         hero,
         At(Obj("PlayerMainPoint"), {0, 0, -70}),
         At(Obj("EnemyMainPoint"), {0, 0, 70}),
