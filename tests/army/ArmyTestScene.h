@@ -77,6 +77,7 @@ inline Json Override(Json object, const Json& overrides) {
 
 struct UnitLook {
     std::string name;
+    std::string type = "BotController";
     bool player = true;
     bool melee = false;
     bool vehicle = false;
@@ -90,7 +91,7 @@ struct UnitLook {
 // units, a sword.
 inline Json UnitTemplate(const UnitLook& look) {
     const std::string path = "Templates/" + look.name;
-    Json bot = {{"type", "BotController"},
+    Json bot = {{"type", look.type},
                 {"_typeBot", look.player ? "Player" : "Enemy"},
                 {"_typeAttack", look.melee ? "Melee" : "Distnat"},
                 {"health", 30},
@@ -111,7 +112,8 @@ inline Json UnitTemplate(const UnitLook& look) {
                 {"isUnits", !look.vehicle},
                 {"model", path + "/Model"},
                 {"colliderObject", path},
-                {"audioSource", path + "/Gun"}};
+                {"audioSource", path + "/Gun"},
+                {"audioSourceStepTurret", path + "/Steps"}};
     if (look.melee) {
         bot["_weaponController"] = path + "/Sword";
         bot["distanceToShot"] = 2;
@@ -127,14 +129,17 @@ inline Json UnitTemplate(const UnitLook& look) {
                                {{"name", "Run"}, {"value", 1}, {"length", 0.6}},
                                {{"name", "Attack"}, {"value", 2}, {"length", 0.4}},
                                {{"name", "Die"}, {"value", 4}, {"length", 1.0}, {"loop", false}}});
-    Json children = {At(Obj("Muzzle"), {0, 1.5f, 0.6f}),
-                     [] {
-                         Json place = At(Obj("TextPlace"), {0, 2.5f, 0});
-                         place["rotation"] = {30, 45, 0};
-                         return place;
-                     }(),
-                     Obj("HealthBar", true, {{{"type", "UiSlider"}}}), Obj("Model"),
-                     Obj("Gun", true, {{{"type", "AudioSource"}, {"clip", "shot"}}})};
+    Json children = {
+        At(Obj("Muzzle"), {0, 1.5f, 0.6f}),
+        [] {
+            Json place = At(Obj("TextPlace"), {0, 2.5f, 0});
+            place["rotation"] = {30, 45, 0};
+            return place;
+        }(),
+        Obj("HealthBar", true, {{{"type", "UiSlider"}}}),
+        Obj("Model"),
+        Obj("Gun", true, {{{"type", "AudioSource"}, {"clip", "shot"}}}),
+        Obj("Steps", true, {{{"type", "AudioSource"}, {"clip", "footstep"}, {"loop", true}}})};
     if (look.melee)
         children.push_back(Obj("Sword", true,
                                {{{"type", "WeaponController"},

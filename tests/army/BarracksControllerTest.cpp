@@ -224,6 +224,14 @@ TEST_F(Barracks, TheFirstZoneEntryOpensNothingLaterOnesOpenAndLeavingCloses) {
     EXPECT_FALSE(game->Shown("BarracksWindow"));
     EXPECT_TRUE(game->Shown("Marker"));
     EXPECT_TRUE(game->Shown("Canvas/Upper"));
+
+    game->Object("Canvas/Upper").SetActive(false);
+    barracks().OpenWindow();
+    EXPECT_TRUE(game->Shown("BarracksWindow"));
+    EXPECT_FALSE(game->Shown("Canvas/Upper"));
+    barracks().CloseWindow();
+    EXPECT_FALSE(game->Shown("BarracksWindow"));
+    EXPECT_TRUE(game->Shown("Canvas/Upper"));
 }
 
 TEST_F(Barracks, APurchaseTakesTheMoneyRaisesThePriceAndTrainsOneMore) {
@@ -259,6 +267,7 @@ TEST_F(Barracks, TrainsOneUnitAtATimeEvenWhenCapacityIsBoughtDuringItsFirstTrain
     Open();
     const double built = game->Time();
     game->Seconds(0.5f);
+    EXPECT_NEAR(game->Get<UiImage>("Canvas/Timer").fillAmount(), 0.5f, 0.05f);
     barracks().IncreaseUnits();
     std::vector<double> trainedAt;
     BotController* last = nullptr;
