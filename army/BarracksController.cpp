@@ -117,10 +117,6 @@ BotController* BarracksController::LastUnit() const {
     return spawnUnit.get();
 }
 
-PointsUnitsController* BarracksController::Points() const {
-    return _pointsUnitsController.get();
-}
-
 PointsUnitsController* BarracksController::BackupPoints() const {
     return _pointsUnitsControllerBackUpUnits.get();
 }
@@ -340,7 +336,7 @@ void BarracksController::IncreaseADUnits() {
 
 void BarracksController::RewardADUnits() {
     RewardLeveling(true);
-    AppEvents::UnitForReward(scene(), ObjectText(*unitPrefabAD));
+    if (unitPrefabAD) AppEvents::UnitForReward(scene(), ObjectText(*unitPrefabAD));
 }
 
 void BarracksController::RewardLeveling(bool isADUnits) {

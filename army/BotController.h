@@ -74,6 +74,7 @@ public:
     static constexpr float kFlyingHeightMin = 9.9f;
     static constexpr float kFlyingHeightMax = 13.1f;
     static constexpr float kHummerHeight = 4.5f;
+    // A search, and a distance check, each take this long.
     static constexpr float kSearchInterval = 0.5f;
     static constexpr float kDeathRemovalDelay = 5.0f;
 
@@ -92,7 +93,6 @@ public:
     bool IsBackupUnit() const { return isBackupUnit; }
     Transform* Enemy() const { return enemy.get(); }
     Transform* PointBase() const { return pointBase.get(); }
-    GameObject* AttackPoint() const { return mainBuildAttack.get(); }
     BarracksController* Barracks() const;
     NavMeshAgent* Agent() const;
     float AngleToTarget() const { return angleToTarget; }

@@ -206,6 +206,25 @@ TEST_F(SlowBarracks, DuringAWaveAUnitTakesTwiceItsTrainingTime) {
     EXPECT_EQ(barracks().MultiplierCooldown(), 2.0f);
 }
 
+// A destroyed barracks is deactivated; its units live on and it trains again once rebuilt.
+TEST_F(Barracks, ADestroyedBarracksStopsTrainingAndResumesWhenBuiltAgain) {
+    Open();
+    ASSERT_EQ(TrainUntil(1, 2.0f).size(), 1u);
+    game->Frames(1);
+    game->Object("PlayerBarracks").SetActive(false);
+    game->Seconds(3.0f);
+    ASSERT_EQ(Living().size(), 1u) << "no training while it is down";
+    Living()[0]->GetDamage(1000);
+    game->Seconds(3.0f);
+    EXPECT_TRUE(Living().empty());
+
+    game->Object("PlayerBarracks").SetActive(true);
+    EXPECT_EQ(TrainUntil(2, 3.0f).size(), 2u);
+    game->Frames(1);
+    EXPECT_EQ(Living().size(), 2u);
+    EXPECT_EQ(game->hero().CurrentCountArmy(), 2);
+}
+
 // ---- Window and purchases ----
 
 TEST_F(Barracks, TheFirstZoneEntryOpensNothingLaterOnesOpenAndLeavingCloses) {

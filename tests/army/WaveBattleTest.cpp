@@ -152,6 +152,9 @@ TEST_F(Battle, AWinKillsTheEnemyArmyAtOnceAndPutsThePlayersBackOnItsPoints) {
     }
     EXPECT_EQ(RegistryFault(game.waves()), "");
     EXPECT_EQ(game.enemyBarracks().CurrentCapacity(), 3) << "wave 2's entry";
+    EXPECT_TRUE(game.waves().IsStartTimer()) << "the next countdown runs";
+    EXPECT_EQ(game.playerBarracks().MultiplierCooldown(), 1.0f);
+    EXPECT_EQ(game.enemyBarracks().MultiplierCooldown(), 1.0f);
 
     // The enemy barracks trains its army anew, up to the new wave's capacity.
     EXPECT_TRUE(game.StepUntil([&] { return Side(TypeBot::Enemy).size() == 3; }, 5.0f));
