@@ -117,6 +117,10 @@ BotController* BarracksController::LastUnit() const {
     return spawnUnit.get();
 }
 
+PointsUnitsController* BarracksController::Points() const {
+    return _pointsUnitsController.get();
+}
+
 PointsUnitsController* BarracksController::BackupPoints() const {
     return _pointsUnitsControllerBackUpUnits.get();
 }

@@ -62,6 +62,7 @@ public:
     int CurrentCost() const { return currentCost; }
     bool IsStartSpawn() const { return isStartSpawn; }
     BotController* LastUnit() const;
+    PointsUnitsController* Points() const;
     PointsUnitsController* BackupPoints() const;
 
 private:
