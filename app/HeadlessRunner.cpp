@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
+#include "app/PlayWatchdog.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/SceneHost.h"
 #include "platform/store/SaveStore.h"
@@ -32,12 +33,14 @@ int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
         if (options.frames && frames >= *options.frames) return true;
         return options.seconds && elapsed + 1e-9 >= *options.seconds;
     };
+    PlayWatchdog watchdog;
     int status = 0;
     while (!done()) {
         Scene& scene = *host.activeScene();
         beforeFrame(scene);
         scene.Step(kFrame);
         store.CommitFrame();
+        watchdog.Observe(scene, kFrame);
         ++frames;
         elapsed += kFrame;
         if (!host.ApplyPendingLoad()) {
@@ -50,8 +53,9 @@ int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
             nextProgress = now + kProgressEvery;
         }
     }
-    std::printf("Stopped after %llu frames (%.1f s): %s\n", static_cast<unsigned long long>(frames),
-                elapsed, DescribeProgress(*host.activeScene()).c_str());
+    std::printf("Stopped after %llu frames (%.1f s): %s; %s\n",
+                static_cast<unsigned long long>(frames), elapsed,
+                DescribeProgress(*host.activeScene()).c_str(), watchdog.Describe().c_str());
     return status;
 }
 
