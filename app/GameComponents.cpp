@@ -17,6 +17,7 @@
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
 #include "base/TurretController.h"
+#include "hero/CameraController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "hero/ShotController.h"
@@ -69,6 +70,7 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<TouchDynamicJoystick>();
     registry.Add<MovementPlayer>();
     registry.Add<ShotController>();
+    registry.Add<CameraController>();
     registry.Add<OffscreenMarker>();
     registry.Add<TextController>();
     registry.Add<IDFAController>();

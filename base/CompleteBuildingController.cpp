@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/BuildController.h"
+#include "hero/CameraController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
@@ -20,6 +21,7 @@ void CompleteBuildingController::Declare(Declaration<CompleteBuildingController>
     d.Field("isMainBuildings", &CompleteBuildingController::isMainBuildings)
         .Field("_typeBuildings", &CompleteBuildingController::_typeBuildings)
         .Field("_movementPlayer", &CompleteBuildingController::_movementPlayer)
+        .Field("_cameraController", &CompleteBuildingController::_cameraController)
         .Field("_playerController", &CompleteBuildingController::_playerController)
         .Field("_waveController", &CompleteBuildingController::_waveController)
         .Field("buildController", &CompleteBuildingController::buildController)
@@ -204,8 +206,10 @@ Routine CompleteBuildingController::ChangeSettingsLevelingWindowCoroutine(bool i
     if (move.x == 0.0f && move.y == 0.0f) {
         if (isWindowOpen) {
             if (_playerController) _playerController->EnableWeapons();
+            if (_cameraController) _cameraController->StartApproximation();
             _movementPlayer->StartRotation();
         } else {
+            if (_cameraController) _cameraController->ResetCamera();
             _movementPlayer->StopRotation();
         }
     } else if (move.x != 0.0f && move.y != 0.0f && isWindowOpen) {

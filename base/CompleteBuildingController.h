@@ -21,6 +21,7 @@
 namespace stackfort {
 
 class BuildController;
+class CameraController;
 class MovementPlayer;
 class OffscreenMarker;
 class PlayerController;
@@ -106,6 +107,7 @@ private:
     bool isMainBuildings = false;
     TypeBuildings _typeBuildings = TypeBuildings::Player;
     Ref<MovementPlayer> _movementPlayer;
+    Ref<CameraController> _cameraController;
     Ref<PlayerController> _playerController;
     Ref<WaveController> _waveController;
     Ref<BuildController> buildController;
