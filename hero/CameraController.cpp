@@ -21,6 +21,10 @@ void CameraController::Declare(Declaration<CameraController>& d) {
         .Operation("ResetCamera", &CameraController::ResetCamera);
 }
 
+void CameraController::Start() {
+    normalOffset = virtualCamera->trackedObjectOffset;
+}
+
 void CameraController::StartApproximation() {
     startApproximationCoroutine = StartRoutine(StartApproximationCoroutine());
 }
@@ -42,7 +46,7 @@ Routine CameraController::ResetCameraCoroutine() {
     if (startApproximationCoroutine) StopRoutine(startApproximationCoroutine);
     while (virtualCamera->followDistance <= defaultDistance) {
         virtualCamera->followDistance += speedCamera * scene().time().deltaTime;
-        MoveOffset(glm::vec3(0.0f));
+        MoveOffset(normalOffset);
         co_await NextFrame();
     }
 }

@@ -17,6 +17,8 @@ public:
     static constexpr std::string_view kTypeName = "CameraController";
     static void Declare(Declaration<CameraController>& d);
 
+    void Start() override;
+
     void StartApproximation();
     void ResetCamera();
 
@@ -36,6 +38,8 @@ private:
     // Run-time state.
     RoutineHandle startApproximationCoroutine;
     RoutineHandle resetCameraCoroutine;
+    // The framing the scene gives the rig, which the reset returns to.
+    glm::vec3 normalOffset{0.0f};
 };
 
 }  // namespace stackfort

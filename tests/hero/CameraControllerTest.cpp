@@ -16,7 +16,7 @@ constexpr float kFrame = 0.1f;
 constexpr float kSpeed = 4.4f;  // 0.44 of distance per frame: no whole number of steps
 constexpr float kDefault = 16.0f;
 constexpr float kClose = 10.0f;
-const glm::vec3 kCloseOffset{0.0f, 2.0f, 0.0f};
+const glm::vec3 kCloseOffset{0.0f, 2.0f, 3.0f};
 
 // A rig at its normal framing and the controller that moves it.
 class CameraMoves : public ::testing::Test {
@@ -27,9 +27,10 @@ protected:
         registry.Add<CameraController>();
         SceneLoader loader(registry, ::testing::TempDir());
         const bool loaded = loader.LoadText(scene, R"({"objects": [
-            {"name": "Rig", "components": [{"type": "CameraRig", "followDistance": 16},
+            {"name": "Rig", "components": [{"type": "CameraRig", "followDistance": 16,
+                                              "trackedObjectOffset": [0, 0, 3]},
               {"type": "CameraController", "virtualCamera": "Rig", "speedCamera": 4.4,
-               "defaultDistance": 16, "levelingDistacne": 10, "levelingOffset": [0, 2, 0]}]}]})",
+               "defaultDistance": 16, "levelingDistacne": 10, "levelingOffset": [0, 2, 3]}]}]})",
                                             "camera.json");
         for (const std::string& error : loader.errors())
             ADD_FAILURE() << error;
@@ -61,6 +62,7 @@ TEST_F(CameraMoves, TheApproachStopsJustBelowTheCloseUpAndTheResetJustAboveTheDe
     EXPECT_GT(rig->followDistance, kDefault);
     EXPECT_LE(rig->followDistance, kDefault + kSpeed * kFrame + 1e-4f) << "at most one step past";
     EXPECT_NEAR(rig->trackedObjectOffset.y, 0.0f, 0.01f);
+    EXPECT_NEAR(rig->trackedObjectOffset.z, 3.0f, 0.01f) << "back to the scene's own framing";
 }
 
 TEST_F(CameraMoves, TheOffsetMovesOnlyWhileTheDistanceDoes) {
@@ -97,11 +99,11 @@ TEST_F(CameraMoves, AMoveWhoseEndIsAlreadyReachedDoesNothing) {
     Frames(1);
     EXPECT_GT(rig->followDistance, kDefault) << "at the default the reset still steps once";
     rig->followDistance = kClose - 1.0f;
-    rig->trackedObjectOffset = glm::vec3(0.0f);
+    const glm::vec3 offset = rig->trackedObjectOffset;
     camera->StartApproximation();
     Frames(3);
     EXPECT_FLOAT_EQ(rig->followDistance, kClose - 1.0f);
-    EXPECT_EQ(rig->trackedObjectOffset, glm::vec3(0.0f));
+    EXPECT_EQ(rig->trackedObjectOffset, offset);
 }
 
 }  // namespace
