@@ -77,9 +77,8 @@ void ExchangerController::DeactivateTutorial() {
 
 void ExchangerController::ChangeExchangerWindow(bool isOpen) {
     const auto open = [this] {
-        const int carried = Player() ? Player()->CurrentResource() : 0;
         exchangeMoney = static_cast<int>(
-            std::ceil(static_cast<float>(carried) / static_cast<float>(exchangeRate)));
+            std::ceil(static_cast<float>(Carried()) / static_cast<float>(exchangeRate)));
         ShowPlainWindow(exchangerWindow, true);
         UpdateText();
     };
@@ -87,14 +86,18 @@ void ExchangerController::ChangeExchangerWindow(bool isOpen) {
     ChangeWindow(isOpen, exchangerWindow, open, close);
 }
 
+int ExchangerController::Carried() const {
+    return Player() ? Player()->CurrentResource() : 0;
+}
+
 int ExchangerController::Coins(int times) const {
-    const int carried = Player() ? Player()->CurrentResource() : 0;
+    const int carried = Carried();
     if (carried > exchangeRate) return times * exchangeMoney;
     return carried > 0 ? times : 0;
 }
 
 void ExchangerController::UpdateText() {
-    const int carried = Player() ? Player()->CurrentResource() : 0;
+    const int carried = Carried();
     for (const Ref<UiText>& label : currentResourcePlayer)
         if (label) label->SetText(fmt::format("{0}", carried));
     if (multiplierText) multiplierText->SetText(fmt::format("x{0}", multiplier));
@@ -106,7 +109,7 @@ void ExchangerController::UpdateText() {
 
 void ExchangerController::ChangeResource() {
     PlayerController* hero = Player();
-    if (!hero || hero->CurrentResource() <= 0) return;
+    if (!hero || Carried() <= 0) return;
     const int coins = Coins(1);
     hero->SetCurrentMoney(hero->CurrentMoney() + coins);
     hero->ChangeResource(coins);
@@ -114,8 +117,7 @@ void ExchangerController::ChangeResource() {
 }
 
 void ExchangerController::ChangeResourceAD() {
-    PlayerController* hero = Player();
-    if (!hero || hero->CurrentResource() <= 0) return;
+    if (Carried() <= 0) return;
     if (IsTutorial()) {
         RewardExchangeAD();
         return;

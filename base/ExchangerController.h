@@ -48,6 +48,7 @@ private:
     void RewardExchange();
     void UpdateText();
     bool IsTutorial() const;
+    int Carried() const;
     // Coins of an exchange at the multiple `times` for what the hero carries now.
     int Coins(int times) const;
 

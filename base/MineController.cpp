@@ -208,12 +208,12 @@ void MineController::UpdateText() {
     if (currentInformationMining)
         currentInformationMining->SetText(fmt::format("{0}", currentPerMinuteResource));
     if (currentLevelText) currentLevelText->SetText(fmt::format("Level {0}", currentLevel));
-    ShowPayOrWatch(currentCost, costText, textAD, textCoin, button, IsTopLevel());
+    ShowPayOrWatch(currentCost, costText, textAD, textCoin, button, IsTop());
 }
 
 void MineController::StartLevelingMine() {
     BuyUpgrade(
-        currentCost, intervalCost, kLevelingPlacement, [this] { RewardLeveling(); }, IsTopLevel());
+        currentCost, intervalCost, kLevelingPlacement, [this] { RewardLeveling(); }, IsTop());
 }
 
 // A batch already waiting keeps its wait; a stopped mine waits for the next collection.

@@ -78,9 +78,7 @@ private:
     void RecomputeDelay();
     void RewardLeveling();
     void UpdateText();
-    bool IsTopLevel() const {
-        return CompleteBuildingController::IsTopLevel(currentLevel, maximumLevel);
-    }
+    bool IsTop() const { return IsTopLevel(currentLevel, maximumLevel); }
 
     // Scene-configured.
     int countResourceMining = 5;
