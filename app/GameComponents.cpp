@@ -3,6 +3,13 @@
 #include <fmt/format.h>
 
 #include "app/DemoTicker.h"
+#include "army/BarracksController.h"
+#include "army/BotController.h"
+#include "army/FollowerController.h"
+#include "army/MeleeSoldierController.h"
+#include "army/PointsUnitsController.h"
+#include "army/ProjectileController.h"
+#include "army/WeaponController.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/DestroyController.h"
@@ -73,6 +80,13 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<SoundControllerButton>();
     registry.Add<VibrationController>();
     registry.Add<SoundManager>();
+    registry.Add<BotController>();
+    registry.Add<MeleeSoldierController>();
+    registry.Add<PointsUnitsController>();
+    registry.Add<FollowerController>();
+    registry.Add<WeaponController>();
+    registry.Add<ProjectileController>();
+    registry.Add<BarracksController>();
 }
 
 void RegisterSections(SceneLoader& loader) {

@@ -65,6 +65,18 @@ PlayerController* CompleteBuildingController::FindPlayer() {
     return _playerController.get();
 }
 
+PlayerController* CompleteBuildingController::Hero() const {
+    return _playerController.get();
+}
+
+WaveController* CompleteBuildingController::Waves() const {
+    return _waveController.get();
+}
+
+OffscreenMarker* CompleteBuildingController::Marker() const {
+    return _offscreenMarker.get();
+}
+
 // ---- Health ----
 
 void CompleteBuildingController::OnEnable() {

@@ -99,16 +99,19 @@ public:
 
 protected:
     bool IsPlayerBuilding() const { return _typeBuildings == TypeBuildings::Player; }
+    Progress progress() const { return Progress::Of(*this); }
+    PlayerController* Hero() const;
+    WaveController* Waves() const;
+    OffscreenMarker* Marker() const;
+    const std::vector<Ref<GameObject>>& AdditiveObjects() const { return additiveObjects; }
     // The scene's hero, looked up by type when the scene does not name it.
     PlayerController* FindPlayer();
-    PlayerController* Player() const { return _playerController.get(); }
     // A window that only shows and hides: the open step and the close step of the mine and
     // the town hall (the exchanger's close leaves the upper interface to itself).
     void ShowPlainWindow(const Ref<GameObject>& window, bool isOpen, bool withCameraUpLayer = true);
     // The hospital's and the hero-upgrade building's window: the hero faces the camera with its
     // weapon out while it is open and takes its pickaxe again when it closes.
     void ShowLevelingWindow(const Ref<GameObject>& window, bool isOpen);
-    Progress progress() const { return Progress::Of(*this); }
 
 private:
     static void CheckSite(const CompleteBuildingController& self, ValidationReport& report);

@@ -66,7 +66,7 @@ void ExchangerController::ActivateTutorial() {
 
 void ExchangerController::DeactivateTutorial() {
     SetShown(tutorialFinger, false);
-    if (PlayerController* hero = Player()) {
+    if (PlayerController* hero = Hero()) {
         hero->SetIsStartTutorialFinger(false);
         hero->ChangeMark();
     }
@@ -87,7 +87,7 @@ void ExchangerController::ChangeExchangerWindow(bool isOpen) {
 }
 
 int ExchangerController::Carried() const {
-    return Player() ? Player()->CurrentResource() : 0;
+    return Hero() ? Hero()->CurrentResource() : 0;
 }
 
 int ExchangerController::Coins(int times) const {
@@ -108,7 +108,7 @@ void ExchangerController::UpdateText() {
 // ---- Exchanges ----
 
 void ExchangerController::ChangeResource() {
-    PlayerController* hero = Player();
+    PlayerController* hero = Hero();
     if (!hero || Carried() <= 0) return;
     const int coins = Coins(1);
     hero->SetCurrentMoney(hero->CurrentMoney() + coins);
@@ -127,7 +127,7 @@ void ExchangerController::ChangeResourceAD() {
 }
 
 void ExchangerController::RewardExchangeAD() {
-    PlayerController* hero = Player();
+    PlayerController* hero = Hero();
     if (!hero) return;
     const int coins = Coins(multiplier);
     hero->SetCurrentMoney(hero->CurrentMoney() + coins);
@@ -139,7 +139,7 @@ void ExchangerController::RewardExchangeAD() {
 
 // The tutorial event reports the multiple this exchange used.
 void ExchangerController::RewardExchange() {
-    if (PlayerController* hero = Player()) hero->ChangeMark();
+    if (PlayerController* hero = Hero()) hero->ChangeMark();
     ChangeExchangerWindow(false);
     if (!IsTutorial()) return;
     DeactivateTutorial();

@@ -72,7 +72,7 @@ void HospitalController::IncreaseHpPlayer() {
 
 void HospitalController::RewardLeveling() {
     currentLevel += 1;
-    PlayerController* hero = Player();
+    PlayerController* hero = Hero();
     if (hero) hero->IncreaseHealth(intervalHealthUp);
     UpdateText();
     Saves().Save();
@@ -81,7 +81,7 @@ void HospitalController::RewardLeveling() {
 }
 
 void HospitalController::RecoveryHpPlayer() {
-    PlayerController* hero = Player();
+    PlayerController* hero = Hero();
     if (!hero || !CanPay(currentCostRecoveryHealth)) return;
     hero->SetCurrentMoney(hero->CurrentMoney() - currentCostRecoveryHealth);
     hero->RecoveryHealth();

@@ -80,7 +80,7 @@ void LevelingPlayerBuildController::ActivateTutorial() {
 
 void LevelingPlayerBuildController::DeactivateTutorial() {
     SetShown(tutorialFinger, false);
-    if (PlayerController* hero = Player()) {
+    if (PlayerController* hero = Hero()) {
         hero->SetIsStartTutorialFinger(false);
         hero->ChangeMark();
     }
@@ -122,7 +122,7 @@ void LevelingPlayerBuildController::IncreaseDamagePlayer() {
 // The hero's projectile template gains its damage here once projectiles exist.
 void LevelingPlayerBuildController::RewardLevelingDamagePlayer() {
     currentLevelDamage += 1;
-    if (PlayerController* hero = Player()) hero->ChangeProgressionDamage();
+    if (PlayerController* hero = Hero()) hero->ChangeProgressionDamage();
     PlayUpgradeSound();
     UpdateText();
     Saves().Save();
@@ -136,7 +136,7 @@ void LevelingPlayerBuildController::IncreaseArmourPlayer() {
 }
 
 void LevelingPlayerBuildController::RewardLevelingArmourPlayer() {
-    PlayerController* hero = Player();
+    PlayerController* hero = Hero();
     if (hero) hero->SetDamageResistance(hero->DamageResistance() + intervalArmourUp);
     currentLevelArmour += 1;
     if (hero) hero->ChangeProgressionArmor();

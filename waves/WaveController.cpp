@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "army/BarracksController.h"
+#include "army/BotController.h"
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "hero/DynamicJoysctick.h"
@@ -37,13 +39,23 @@ bool IsShown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
 }
 
-void Append(std::vector<Ref<Component>>& list, Component& unit) {
+void Append(std::vector<Ref<BotController>>& list, BotController& unit) {
     list.emplace_back(&unit);
 }
 
-void RemoveFirst(std::vector<Ref<Component>>& list, Component& unit) {
+void RemoveFirst(std::vector<Ref<BotController>>& list, BotController& unit) {
     auto found = std::find(list.begin(), list.end(), &unit);
     if (found != list.end()) list.erase(found);
+}
+
+// Runs `command` on every unit of a copy of `list`: a unit that dies may take itself out of the
+// list being walked.
+template <class Command>
+void ForEachUnit(const std::vector<Ref<BotController>>& list, Command command) {
+    const std::vector<Ref<BotController>> units = list;
+    for (const Ref<BotController>& unit : units) {
+        if (unit) command(*unit);
+    }
 }
 
 }  // namespace
@@ -60,6 +72,8 @@ void WaveController::Declare(Declaration<WaveController>& d) {
         .Field("buildControllersBarracks", &WaveController::buildControllersBarracks)
         .Required()
         .Field("buildControllersBomb", &WaveController::buildControllersBomb)
+        .Field("barracksControllers", &WaveController::barracksControllers)
+        .Required()
         .Field("fence", &WaveController::fence)
         .Field("callForBackupWindow", &WaveController::callForBackupWindow)
         .Field("notification1Wave", &WaveController::notification1Wave)
@@ -140,8 +154,7 @@ void WaveController::Initialization() {
         progress().Set(keys::AllAttempts, 1);
     if (!progress().Has(keys::NoInter)) progress().Set(keys::NoInter, 1);
 
-    // Enemy barracks capacity: every barracks among newBuilginsEnemy gets
-    // SetCapacity(numberWave) here once barracks exist.
+    ChangeCapacityEnemy();
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
     InitializationBase();
     ChangeHPEnemyBuilginds();
@@ -152,6 +165,15 @@ void WaveController::ChangeHPEnemyBuilginds() {
         if (!building) continue;
         if (auto* controller = building->GetComponent<CompleteBuildingController>())
             controller->ChangeHealthBuildingsBot(EnemyBuildingsHealth());
+    }
+}
+
+// The enemy barracks' table entry for the wave; a barracks not shown yet takes it when enabled.
+void WaveController::ChangeCapacityEnemy() {
+    for (const Ref<GameObject>& building : newBuilginsEnemy) {
+        if (!building) continue;
+        if (auto* barracks = building->GetComponent<BarracksController>())
+            barracks->SetCapacity(numberWave);
     }
 }
 
@@ -185,7 +207,7 @@ void WaveController::StartTimerWave(bool isNeedBreak, float breakTime) {
                                    allAttempts, kLevelLoop);
     }
     StopAllRoutines();
-    // Every barracks of barracksControllers gets MultiplierCooldown 1 here once barracks exist.
+    SetTrainingFactor(BarracksController::kCountdownTrainingFactor);
     startTimerCoroutine =
         StartRoutine(StartTimerCoroutine(kCountdownSeconds, isNeedBreak, breakTime));
     if (isActivatePopUp) {
@@ -255,11 +277,28 @@ void WaveController::SetTimerLabelShown(bool shown) {
 
 void WaveController::StartWave() {
     isStartWave = true;
-    // Every barracks of barracksControllers gets MultiplierCooldown 2 here once barracks exist:
-    // training takes twice as long during a wave.
-    // Every unit of activeUnits marches (MoveToBase) and stops defending (IsDefendBase = false)
-    // here once combat units exist.
+    SetTrainingFactor(BarracksController::kWaveTrainingFactor);
+    ForEachUnit(activeUnits, [](BotController& unit) { unit.MoveToBase(); });
+    ForEachUnit(activeUnits, [](BotController& unit) { unit.SetIsDefendBase(false); });
     AddAttackPlayerUnits();
+}
+
+void WaveController::SetTrainingFactor(float factor) {
+    for (const Ref<BarracksController>& barracks : barracksControllers) {
+        if (barracks) barracks->SetMultiplierCooldown(factor);
+    }
+}
+
+// The enemy army is gone at once (its barracks train it anew); the player's goes back home.
+void WaveController::EndWave() {
+    isStartWave = false;
+    SetShown(notification2Wave, false);
+    ForEachUnit(allEnemyUnits, [](BotController& unit) { unit.DieInstantly(); });
+    for (const Ref<BotController>& unit : allEnemyUnits) {
+        if (unit) RemoveFirst(activeUnits, *unit);
+    }
+    allEnemyUnits.clear();
+    ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.TeleportOnPointBase(); });
 }
 
 void WaveController::AddAttackPlayerUnits() {
@@ -269,29 +308,29 @@ void WaveController::AddAttackPlayerUnits() {
 
 // ---- Registries ----
 
-void WaveController::AddAllUnits(Component& bot, TypeBot typeBot) {
+void WaveController::AddAllUnits(BotController& bot, TypeBot typeBot) {
     if (typeBot == TypeBot::Enemy) Append(allEnemyUnits, bot);
     if (typeBot == TypeBot::Player) Append(allPlayerUnits, bot);
 }
 
-void WaveController::RemoveUnit(Component& bot, TypeBot typeBot) {
+void WaveController::RemoveUnit(BotController& bot, TypeBot typeBot) {
     if (typeBot == TypeBot::Enemy) RemoveFirst(allEnemyUnits, bot);
     if (typeBot == TypeBot::Player) RemoveFirst(allPlayerUnits, bot);
 }
 
-void WaveController::AddActiveUnit(Component& bot) {
+void WaveController::AddActiveUnit(BotController& bot) {
     Append(activeUnits, bot);
 }
 
-void WaveController::AddActivePlayerUnit(Component& bot) {
+void WaveController::AddActivePlayerUnit(BotController& bot) {
     Append(activePlayerUnits, bot);
 }
 
-void WaveController::RemoveActiveUnit(Component& bot) {
+void WaveController::RemoveActiveUnit(BotController& bot) {
     RemoveFirst(activeUnits, bot);
 }
 
-void WaveController::RemoveActivePlayerUnit(Component& bot) {
+void WaveController::RemoveActivePlayerUnit(BotController& bot) {
     RemoveFirst(activePlayerUnits, bot);
     RemoveFirst(attackPlayerUnits, bot);
     if (attackPlayerUnits.empty()) StartTimerWave(false, 0.0f);
@@ -300,18 +339,21 @@ void WaveController::RemoveActivePlayerUnit(Component& bot) {
 // ---- Defence ----
 
 void WaveController::DefendMainBuild(TypeBuildings typeBuildings) {
-    // Every unit of allEnemyUnits (Enemy) or allPlayerUnits (Player) runs DefendMainBuild()
-    // here once combat units exist.
+    if (typeBuildings == TypeBuildings::Enemy)
+        ForEachUnit(allEnemyUnits, [](BotController& unit) { unit.DefendMainBuild(); });
+    if (typeBuildings == TypeBuildings::Player)
+        ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.DefendMainBuild(); });
     ++defenceCalls[static_cast<int>(typeBuildings)];
 }
 
 // ---- Victory ----
 
-// The wave's end for the units, the map's growth and the win window come with the victory's
-// own work; what stands here moves the wave on and restores the enemy base.
+// The map's growth and the win window come with the victory's own work; what stands here ends
+// the wave for the units, moves the wave on and restores the enemy base.
 void WaveController::Win() {
     AppEvents::LevelFinishEvent(scene(), numberWave, kLevelName, allAttempts, kLevelLoop, "Win");
     if (_soundManager) _soundManager->PlaySound(_soundManager->WinSound());
+    EndWave();
     isActivateDelayPopUp = false;
     isActivateBackupWindow = false;
     isStartLevel = false;
@@ -323,6 +365,7 @@ void WaveController::Win() {
     progress().Set(keys::NumberWave, numberWave);
     StartTimerWave(false, 0.0f);
     if (countWaveText) countWaveText->SetText(LevelText(numberWave));
+    ChangeCapacityEnemy();
     StartRoutine(ResetBaseCoroutine());
 }
 
@@ -386,8 +429,8 @@ void WaveController::EnableBanner() {
 void WaveController::Lose() {
     if (_soundManager) _soundManager->PlaySound(_soundManager->DeathHeroSound());
     isStartLevel = false;
-    // Player units die at once (DieInstantly) here once combat units exist.
-    for (const Ref<Component>& unit : allPlayerUnits) {
+    ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.DieInstantly(); });
+    for (const Ref<BotController>& unit : allPlayerUnits) {
         if (unit) RemoveFirst(activeUnits, *unit);
     }
     allPlayerUnits.clear();

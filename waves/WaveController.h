@@ -18,6 +18,8 @@
 
 namespace stackfort {
 
+class BarracksController;
+class BotController;
 class BuildController;
 class PlayerController;
 class SoundManager;
@@ -40,13 +42,13 @@ public:
 
     // Registries. Adding appends without a duplicate check; removing takes out the first
     // occurrence and ignores a unit that is not there.
-    void AddAllUnits(Component& bot, TypeBot typeBot);
-    void RemoveUnit(Component& bot, TypeBot typeBot);
-    void AddActiveUnit(Component& bot);
-    void AddActivePlayerUnit(Component& bot);
-    void RemoveActiveUnit(Component& bot);
+    void AddAllUnits(BotController& bot, TypeBot typeBot);
+    void RemoveUnit(BotController& bot, TypeBot typeBot);
+    void AddActiveUnit(BotController& bot);
+    void AddActivePlayerUnit(BotController& bot);
+    void RemoveActiveUnit(BotController& bot);
     // When the last attacker of the player's squad is gone, a new countdown sends everyone again.
-    void RemoveActivePlayerUnit(Component& bot);
+    void RemoveActivePlayerUnit(BotController& bot);
 
     // Calls the side's units to defend its main building.
     void DefendMainBuild(TypeBuildings typeBuildings);
@@ -77,11 +79,11 @@ public:
     const std::vector<Ref<GameObject>>& AnotherBuildingsEnemy() const {
         return anotherBuildingsEnemy;
     }
-    const std::vector<Ref<Component>>& ActiveUnits() const { return activeUnits; }
-    const std::vector<Ref<Component>>& ActivePlayerUnits() const { return activePlayerUnits; }
-    const std::vector<Ref<Component>>& AttackPlayerUnits() const { return attackPlayerUnits; }
-    const std::vector<Ref<Component>>& AllEnemyUnits() const { return allEnemyUnits; }
-    const std::vector<Ref<Component>>& AllPlayerUnits() const { return allPlayerUnits; }
+    const std::vector<Ref<BotController>>& ActiveUnits() const { return activeUnits; }
+    const std::vector<Ref<BotController>>& ActivePlayerUnits() const { return activePlayerUnits; }
+    const std::vector<Ref<BotController>>& AttackPlayerUnits() const { return attackPlayerUnits; }
+    const std::vector<Ref<BotController>>& AllEnemyUnits() const { return allEnemyUnits; }
+    const std::vector<Ref<BotController>>& AllPlayerUnits() const { return allPlayerUnits; }
 
     static std::string CountdownText(float secondsLeft);
     static std::string LevelText(int wave);
@@ -92,6 +94,7 @@ private:
     void Initialization();
     void InitializationBase();
     void ChangeHPEnemyBuilginds();
+    void ChangeCapacityEnemy();
     Routine ResetBaseCoroutine();
 
     Routine StartTimerCoroutine(float time, bool isNeedBreak, float breakTime);
@@ -99,6 +102,8 @@ private:
     Routine NotificationCoroutine();
     void StartWave();
     void AddAttackPlayerUnits();
+    void EndWave();
+    void SetTrainingFactor(float factor);
 
     Routine LoseWindowCoroutine();
 
@@ -121,6 +126,7 @@ private:
     Ref<GameObject> waveTrigger;
     std::vector<Ref<GameObject>> allBarracksPlayer;
     std::vector<Ref<BuildController>> buildControllersBarracks;
+    std::vector<Ref<BarracksController>> barracksControllers;
     std::vector<Ref<BuildController>> buildControllersBomb;
     Ref<GameObject> fence;
     Ref<GameObject> callForBackupWindow;
@@ -160,12 +166,12 @@ private:
     int allAttempts = 0;
     std::vector<Ref<GameObject>> popUpWindowsTemp;
     // Units of both sides that have taken position and march when a wave starts.
-    std::vector<Ref<Component>> activeUnits;
-    std::vector<Ref<Component>> activePlayerUnits;
+    std::vector<Ref<BotController>> activeUnits;
+    std::vector<Ref<BotController>> activePlayerUnits;
     // The player's attacking squad, copied from activePlayerUnits when a wave starts.
-    std::vector<Ref<Component>> attackPlayerUnits;
-    std::vector<Ref<Component>> allEnemyUnits;
-    std::vector<Ref<Component>> allPlayerUnits;
+    std::vector<Ref<BotController>> attackPlayerUnits;
+    std::vector<Ref<BotController>> allEnemyUnits;
+    std::vector<Ref<BotController>> allPlayerUnits;
     std::array<int, 2> defenceCalls{};
     RoutineHandle startTimerCoroutine;
     RoutineHandle delayActivateBackUpWindowCoroutine;

@@ -32,11 +32,12 @@ namespace {
 
 class BoundsCollector : public btBroadphaseAabbCallback {
 public:
+    explicit BoundsCollector(std::vector<const btCollisionObject*>& found) : found(found) {}
     bool process(const btBroadphaseProxy* proxy) override {
         found.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<const btCollisionObject*> found;
+    std::vector<const btCollisionObject*>& found;
 };
 
 bool QueryAccepts(const ColliderEntry& entry, uint32_t layerMask, bool includeTriggers) {
@@ -204,13 +205,21 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
 std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius,
                                                    uint32_t layerMask, bool includeTriggers) {
     std::vector<Collider*> found;
+    OverlapSphere(centre, radius, found, layerMask, includeTriggers);
+    return found;
+}
+
+void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& found,
+                                 uint32_t layerMask, bool includeTriggers) {
+    found.clear();
     if (!std::isfinite(radius) || radius < 0.0f || !std::isfinite(centre.x) ||
         !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
-        return found;
+        return;
     }
     impl_->PrepareQuery();
-    BoundsCollector bounds;
-    bounds.found.reserve(64);
+    std::vector<const btCollisionObject*>& candidates = impl_->queryCandidates();
+    candidates.clear();
+    BoundsCollector bounds(candidates);
     const btVector3 reach(radius, radius, radius);
     impl_->pairBroadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds);
     const auto test = [&](const ColliderEntry& leaf) {
@@ -220,7 +229,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radiu
             found.push_back(leaf.collider);
         }
     };
-    for (const btCollisionObject* object : bounds.found) {
+    for (const btCollisionObject* object : candidates) {
         if (object->getUserIndex() == kColliderOwner) {
             test(*static_cast<const ColliderEntry*>(object->getUserPointer()));
         } else if (object->getUserIndex() == kBodyOwner) {
@@ -233,7 +242,6 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radiu
     std::sort(found.begin(), found.end(), [](const Collider* a, const Collider* b) {
         return a->creationIndex() < b->creationIndex();
     });
-    return found;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,

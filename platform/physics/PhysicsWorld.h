@@ -74,6 +74,10 @@ public:
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
                                          uint32_t layerMask = kAllLayers,
                                          bool includeTriggers = true);
+    // The same answer into `found` (emptied first), for callers that query often: once `found`
+    // has grown to the answers' size, a query allocates nothing.
+    void OverlapSphere(glm::vec3 centre, float radius, std::vector<Collider*>& found,
+                       uint32_t layerMask = kAllLayers, bool includeTriggers = true);
     // The nearest collider along the ray within maxDistance. A ray starting inside a collider
     // does not report that collider.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "army/BotController.h"
 #include "base/BuildController.h"
 #include "platform/store/SaveStore.h"
 #include "tests/progress/TempSave.h"
@@ -11,13 +12,6 @@
 
 namespace stackfort {
 namespace {
-
-// Stands in for a combat unit: the registries only keep the units' identities.
-class Unit : public Component {
-public:
-    static constexpr std::string_view kTypeName = "Unit";
-    static void Declare(Declaration<Unit>&) {}
-};
 
 // A player barracks that is already built: it asks for its countdown while it is enabled.
 class BuiltBarracks : public Component {
@@ -31,7 +25,7 @@ public:
 };
 
 void RegisterTestComponents(ComponentRegistry& registry) {
-    registry.Add<Unit>().Add<BuiltBarracks>();
+    registry.Add<BuiltBarracks>();
 }
 
 size_t CountOf(const std::vector<Ref<GameObject>>& list, const GameObject& object) {
@@ -143,11 +137,22 @@ protected:
 
     static Json ExtraUnits() {
         Json units = Json::array();
-        for (const char* name : {"UnitA", "UnitB", "Enemy"})
-            units.push_back(Obj(name, true, {{{"type", "Unit"}}}));
+        // Units no barracks has sent: they belong to no wave controller and stand where they are.
+        for (const char* name : {"UnitA", "UnitB", "Enemy"}) {
+            units.push_back(Obj(name, true,
+                                {{{"type", "BotController"},
+                                  {"_typeAttack", "Melee"},
+                                  {"_weaponController", name},
+                                  {"_navMeshAgent", name},
+                                  {"layerMaskPoint", {"Default"}}},
+                                 {{"type", "NavMeshAgent"}},
+                                 {{"type", "WeaponController"}}}));
+        }
         return units;
     }
-    Unit& unit(std::string_view name) { return *game.Object(name).GetComponent<Unit>(); }
+    BotController& unit(std::string_view name) {
+        return *game.Object(name).GetComponent<BotController>();
+    }
     float GameTime() { return static_cast<float>(game.scene().time().time); }
 
     TempSave save;

@@ -146,6 +146,8 @@ public:
     void PrepareQuery();
     btCollisionWorld& collisionWorld() { return *world_; }
     btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
+    // The broadphase candidates of the query being answered, kept so queries reuse its memory.
+    std::vector<const btCollisionObject*>& queryCandidates() { return queryCandidates_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
     PhysicsPose WorldPose(const ColliderEntry& entry) const;
     size_t colliderCount() const;
@@ -207,6 +209,7 @@ private:
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
     bool aabbsStale_ = false;
+    std::vector<const btCollisionObject*> queryCandidates_;
 };
 
 }  // namespace stackfort

@@ -1,5 +1,6 @@
 // Sphere overlap queries and raycasts.
 
+#include <algorithm>
 #include <random>
 
 #include "platform/core/Math.h"
@@ -88,6 +89,34 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
         RunFrames(scene, 10);
     }
     EXPECT_FALSE(field.Touching({0, 0, 0}, 5, PhysicsWorld::kAllLayers, true).empty());
+}
+
+// Callers that search often keep one vector for every query.
+TEST(OverlapSphere, FillsTheCallersListWithTheSameAnswerReusingItsMemory) {
+    Scene scene;
+    SphereField field(scene, 23, 200);
+    RunFrames(scene, 2);
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    std::vector<Collider*> found{nullptr, nullptr, nullptr};  // stale entries go first
+    const glm::vec3 centres[] = {{0, 0, 0}, {6, 0, -4}, {-8, 0, 8}, {50, 0, 50}, {2, 0, 2}};
+    size_t largest = 0;
+    for (const glm::vec3& centre : centres) {
+        physics.OverlapSphere(centre, 6, found,
+                              PhysicsWorld::LayerBit(0) | PhysicsWorld::LayerBit(2));
+        EXPECT_EQ(found, physics.OverlapSphere(
+                             centre, 6, PhysicsWorld::LayerBit(0) | PhysicsWorld::LayerBit(2)));
+        largest = std::max(largest, found.size());
+    }
+    EXPECT_GT(largest, 3u);
+    found.reserve(largest);
+    const Collider* const* memory = found.data();
+    for (const glm::vec3& centre : centres) {
+        physics.OverlapSphere(centre, 6, found,
+                              PhysicsWorld::LayerBit(0) | PhysicsWorld::LayerBit(2));
+        EXPECT_EQ(found.data(), memory) << "the list kept its memory";
+    }
+    physics.OverlapSphere({0, 0, 0}, -1.0f, found);
+    EXPECT_TRUE(found.empty()) << "a bad query empties the list too";
 }
 
 TEST(OverlapSphere, TheSameSceneBuiltAgainAnswersInTheSameOrder) {
