@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "army/ProjectileController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -25,6 +26,9 @@ void LevelingPlayerBuildController::Declare(Declaration<LevelingPlayerBuildContr
         .Min(0)
         .Field("intervalArmourUp", &LevelingPlayerBuildController::intervalArmourUp)
         .Min(0)
+        .Field("intervalDamageUp", &LevelingPlayerBuildController::intervalDamageUp)
+        .Min(0)
+        .Field("bulletPlayer", &LevelingPlayerBuildController::bulletPlayer)
         .Field("maximumLevelDamage", &LevelingPlayerBuildController::maximumLevelDamage)
         .Min(0)
         .Field("maximumLevelArmour", &LevelingPlayerBuildController::maximumLevelArmour)
@@ -119,10 +123,10 @@ void LevelingPlayerBuildController::IncreaseDamagePlayer() {
         [this] { RewardLevelingDamagePlayer(); }, IsDamageTop());
 }
 
-// The hero's projectile template gains its damage here once projectiles exist.
 void LevelingPlayerBuildController::RewardLevelingDamagePlayer() {
     currentLevelDamage += 1;
     if (PlayerController* hero = Hero()) hero->ChangeProgressionDamage();
+    if (bulletPlayer) bulletPlayer->IncreaseDamagePlayer(intervalDamageUp);
     PlayUpgradeSound();
     UpdateText();
     Saves().Save();

@@ -2,7 +2,8 @@
 
 // The hero-upgrade building: its window sells the hero's damage and armour by levels, each for
 // coins or, when the hero cannot pay, for its rewarded advert ("increase_attack",
-// "increase_armour"); a level moves the hero's weapon or armour to its next look. It runs the
+// "increase_armour"); a level moves the hero's weapon or armour to its next look, and a damage
+// level raises the damage of the hero's projectile template (which saves it). It runs the
 // last step of the tutorial chain, which the first damage level paid with coins ends.
 //
 // Saved: "LevelDamage" (the presence key), "CostDamage", "CostArmour", "LevelArmour", the hero's
@@ -15,6 +16,7 @@
 
 namespace stackfort {
 
+class ProjectileController;
 class SavedRecord;
 class SoundManager;
 
@@ -57,6 +59,9 @@ private:
     int currentCostArmour = 50;
     int intervalCostArmour = 25;
     float intervalArmourUp = 0.1f;
+    int intervalDamageUp = 1;
+    // The hero's projectile template: its saved damage is what every hero shot deals.
+    Ref<ProjectileController> bulletPlayer;
     int maximumLevelDamage = 0;
     int maximumLevelArmour = 0;
     Ref<GameObject> levelingPlayerBuildWindow;

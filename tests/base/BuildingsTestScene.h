@@ -8,7 +8,8 @@
 //   Exchanger, Hospital, Forge (the hero-upgrade building) and TownHall (raising the mine's and
 //   the hospital's health) further off, each with its window under Canvas: Canvas/<Building>
 //   with its labels and, for every pay-or-watch button, <Button>/Icon, /Cost and /Watch.
-//   Every player building comes back as an inactive site named <Building>Site.
+//   Every player building comes back as an inactive site named <Building>Site. The forge's
+//   damage levels go to the hero's projectile template, Templates/HeroBullet.
 //   The hero starts at kAway, outside every zone, with three weapon and three armour looks.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "army/ProjectileController.h"
 #include "base/ExchangerController.h"
 #include "base/HospitalController.h"
 #include "base/LevelingPlayerBuildController.h"
@@ -123,11 +125,19 @@ inline Json Mine(const BuildingsLayout& layout) {
     return mine;
 }
 
+// A projectile template as the loader demands one: swept by a kinematic body.
+inline Json HeroBullet() {
+    return Obj("HeroBullet",
+               {{{"type", "ProjectileController"}, {"_projectileCharacter", "Player"}},
+                {{"type", "Rigidbody"}, {"isKinematic", true}, {"continuousDetection", true}},
+                {{"type", "SphereCollider"}, {"radius", 0.1}}});
+}
+
 inline Json Objects(const BuildingsLayout& layout) {
     const Json templates =
         Obj("Templates", Json::array(),
             {Obj("Item", {{{"type", "ResourceController"}, {"typeResource", "InventoryResource"}}}),
-             Obj("Effect")},
+             Obj("Effect"), HeroBullet()},
             false);
 
     Json hero = Obj("Hero",
@@ -178,6 +188,8 @@ inline Json Objects(const BuildingsLayout& layout) {
                               {"currentCostArmour", 35},
                               {"intervalCostArmour", 15},
                               {"intervalArmourUp", 0.25},
+                              {"intervalDamageUp", 2},
+                              {"bulletPlayer", "Templates/HeroBullet"},
                               {"levelingPlayerBuildWindow", "Canvas/Forge"},
                               {"tutorialFinger", "Canvas/Forge/Finger"},
                               {"levelDamageText", "Canvas/Forge/DamageLevel"},

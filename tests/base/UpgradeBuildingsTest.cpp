@@ -230,6 +230,20 @@ TEST_F(Upgrades, ADamageLevelMovesTheHerosWeaponToItsNextLook) {
     EXPECT_EQ(Text("Canvas/Forge/DamageLevel"), "Level 2");
 }
 
+TEST_F(Upgrades, DamageLevelsRaiseTheSavedDamageOfTheHerosProjectiles) {
+    Load();
+    const auto& bullet = game.Get<ProjectileController>("Templates/HeroBullet");
+    GiveCoins(30);
+    forge().IncreaseDamagePlayer();
+    EXPECT_EQ(save.store().GetInt("DamageBulletPlayer"),
+              ProjectileController::kPlayerDefaultDamage + 2);
+    EXPECT_EQ(bullet.Damage(), ProjectileController::kPlayerDefaultDamage + 2);
+    forge().IncreaseDamagePlayer();  // watched for this time
+    game.ads.Complete(0, true);
+    EXPECT_EQ(save.store().GetInt("DamageBulletPlayer"),
+              ProjectileController::kPlayerDefaultDamage + 4);
+}
+
 TEST_F(Upgrades, AnArmourLevelRaisesTheHerosResistanceAndMovesItsArmourToItsNextLook) {
     Load();
     GiveCoins(35);
