@@ -13,6 +13,11 @@
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/DestroyController.h"
+#include "base/ExchangerController.h"
+#include "base/HospitalController.h"
+#include "base/LevelingPlayerBuildController.h"
+#include "base/MainBuildController.h"
+#include "base/MineController.h"
 #include "base/PartController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
@@ -65,6 +70,11 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<BuildController>();
     registry.Add<PartController>();
     registry.Add<CompleteBuildingController>();
+    registry.Add<MineController>();
+    registry.Add<ExchangerController>();
+    registry.Add<HospitalController>();
+    registry.Add<LevelingPlayerBuildController>();
+    registry.Add<MainBuildController>();
     registry.Add<DestroyController>();
     registry.Add<TurretController>();
     registry.Add<TouchDynamicJoystick>();

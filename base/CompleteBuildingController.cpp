@@ -62,6 +62,11 @@ void CompleteBuildingController::CheckSite(const CompleteBuildingController& sel
                           "a main building reports its hits and its fall to the wave controller");
 }
 
+PlayerController* CompleteBuildingController::FindPlayer() {
+    if (!_playerController) _playerController = scene().FindObjectOfType<PlayerController>();
+    return _playerController.get();
+}
+
 PlayerController* CompleteBuildingController::Hero() const {
     return _playerController.get();
 }
@@ -188,9 +193,30 @@ void CompleteBuildingController::ChangeWindow(bool isOpen, const Ref<GameObject>
         close();
 }
 
+void CompleteBuildingController::ChangeWindow(bool isOpen, const Ref<GameObject>& window,
+                                              const std::function<void(bool open)>& step) {
+    ChangeWindow(
+        isOpen, window, [step] { step(true); }, [step] { step(false); });
+}
+
 void CompleteBuildingController::ShowAfterClose(bool withCameraUpLayer) {
     if (withCameraUpLayer) SetShown(cameraUpLayer, true);
     if (_offscreenMarker) _offscreenMarker->gameObject().SetActive(true);
+}
+
+void CompleteBuildingController::ShowPlainWindow(const Ref<GameObject>& window, bool isOpen,
+                                                 bool withCameraUpLayer) {
+    if (!isOpen) ShowAfterClose(withCameraUpLayer);
+    SetShown(window, isOpen);
+}
+
+void CompleteBuildingController::ShowLevelingWindow(const Ref<GameObject>& window, bool isOpen) {
+    if (!isOpen) {
+        if (_playerController) _playerController->EnablePickaxe();
+        ShowAfterClose();
+    }
+    ChangeSettingsLevelingWindow(isOpen);
+    SetShown(window, isOpen);
 }
 
 void CompleteBuildingController::ChangeSettingsLevelingWindow(bool isWindowOpen) {
@@ -230,9 +256,14 @@ void CompleteBuildingController::ChangeButtonVisual(
 void CompleteBuildingController::ShowPayOrWatch(int cost, const Ref<UiText>& costText,
                                                 const Ref<GameObject>& textAD,
                                                 const Ref<GameObject>& textCoin,
-                                                const Ref<UiImage>& button) {
-    const int money = _playerController ? _playerController->CurrentMoney() : 0;
-    if (money < cost) {
+                                                const Ref<UiImage>& button, bool isTopLevel) {
+    if (button) button->gameObject().SetActive(!isTopLevel);
+    if (isTopLevel) {
+        if (costText) costText->SetText(std::string(kTopLevelText));
+        ChangeButtonVisual(textAD, textCoin, button, regularButtonSprite, true, false);
+        return;
+    }
+    if (!CanPay(cost)) {
         ChangeButtonVisual(textAD, textCoin, button, rewardButtonSprite, false, true);
         return;
     }
@@ -240,14 +271,18 @@ void CompleteBuildingController::ShowPayOrWatch(int cost, const Ref<UiText>& cos
     ChangeButtonVisual(textAD, textCoin, button, regularButtonSprite, true, false);
 }
 
+bool CompleteBuildingController::CanPay(int cost) const {
+    return _playerController && _playerController->CurrentMoney() >= cost;
+}
+
 void CompleteBuildingController::BuyUpgrade(int& cost, int costInterval, std::string_view placement,
-                                            const std::function<void()>& grant) {
-    if (!_playerController) return;
-    PlayerController& hero = *_playerController;
-    if (hero.CurrentMoney() < cost) {
+                                            const std::function<void()>& grant, bool isTopLevel) {
+    if (!_playerController || isTopLevel) return;
+    if (!CanPay(cost)) {
         AdsController::ShowRewardAD(placement, &gameObject(), [this, grant] { GrantLevel(grant); });
         return;
     }
+    PlayerController& hero = *_playerController;
     hero.SetCurrentMoney(hero.CurrentMoney() - cost);
     cost += costInterval;
     GrantLevel(grant);
