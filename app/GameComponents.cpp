@@ -13,10 +13,16 @@
 #include "base/BuildController.h"
 #include "base/CompleteBuildingController.h"
 #include "base/DestroyController.h"
+#include "base/ExchangerController.h"
+#include "base/HospitalController.h"
+#include "base/LevelingPlayerBuildController.h"
+#include "base/MainBuildController.h"
+#include "base/MineController.h"
 #include "base/PartController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
 #include "base/TurretController.h"
+#include "hero/CameraController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "hero/ShotController.h"
@@ -64,11 +70,17 @@ void RegisterComponents(ComponentRegistry& registry) {
     registry.Add<BuildController>();
     registry.Add<PartController>();
     registry.Add<CompleteBuildingController>();
+    registry.Add<MineController>();
+    registry.Add<ExchangerController>();
+    registry.Add<HospitalController>();
+    registry.Add<LevelingPlayerBuildController>();
+    registry.Add<MainBuildController>();
     registry.Add<DestroyController>();
     registry.Add<TurretController>();
     registry.Add<TouchDynamicJoystick>();
     registry.Add<MovementPlayer>();
     registry.Add<ShotController>();
+    registry.Add<CameraController>();
     registry.Add<OffscreenMarker>();
     registry.Add<TextController>();
     registry.Add<IDFAController>();

@@ -103,8 +103,9 @@ void ProjectileController::OnCollisionEnter(Collider& other) {
     Hit(other.gameObject());
 }
 
+// A sensor zone on a building (a window's zone, a mine's pile) is not the building's body.
 void ProjectileController::OnTriggerEnter(Collider& other) {
-    Hit(other.gameObject());
+    if (!other.isTrigger()) Hit(other.gameObject());
 }
 
 void ProjectileController::Hit(GameObject& touched) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/BuildController.h"
+#include "hero/CameraController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
@@ -20,6 +21,7 @@ void CompleteBuildingController::Declare(Declaration<CompleteBuildingController>
     d.Field("isMainBuildings", &CompleteBuildingController::isMainBuildings)
         .Field("_typeBuildings", &CompleteBuildingController::_typeBuildings)
         .Field("_movementPlayer", &CompleteBuildingController::_movementPlayer)
+        .Field("_cameraController", &CompleteBuildingController::_cameraController)
         .Field("_playerController", &CompleteBuildingController::_playerController)
         .Field("_waveController", &CompleteBuildingController::_waveController)
         .Field("buildController", &CompleteBuildingController::buildController)
@@ -58,6 +60,11 @@ void CompleteBuildingController::CheckSite(const CompleteBuildingController& sel
     if (self.isMainBuildings && !self._waveController)
         report.FieldError("_waveController",
                           "a main building reports its hits and its fall to the wave controller");
+}
+
+PlayerController* CompleteBuildingController::FindPlayer() {
+    if (!_playerController) _playerController = scene().FindObjectOfType<PlayerController>();
+    return _playerController.get();
 }
 
 PlayerController* CompleteBuildingController::Hero() const {
@@ -186,9 +193,30 @@ void CompleteBuildingController::ChangeWindow(bool isOpen, const Ref<GameObject>
         close();
 }
 
+void CompleteBuildingController::ChangeWindow(bool isOpen, const Ref<GameObject>& window,
+                                              const std::function<void(bool open)>& step) {
+    ChangeWindow(
+        isOpen, window, [step] { step(true); }, [step] { step(false); });
+}
+
 void CompleteBuildingController::ShowAfterClose(bool withCameraUpLayer) {
     if (withCameraUpLayer) SetShown(cameraUpLayer, true);
     if (_offscreenMarker) _offscreenMarker->gameObject().SetActive(true);
+}
+
+void CompleteBuildingController::ShowPlainWindow(const Ref<GameObject>& window, bool isOpen,
+                                                 bool withCameraUpLayer) {
+    if (!isOpen) ShowAfterClose(withCameraUpLayer);
+    SetShown(window, isOpen);
+}
+
+void CompleteBuildingController::ShowLevelingWindow(const Ref<GameObject>& window, bool isOpen) {
+    if (!isOpen) {
+        if (_playerController) _playerController->EnablePickaxe();
+        ShowAfterClose();
+    }
+    ChangeSettingsLevelingWindow(isOpen);
+    SetShown(window, isOpen);
 }
 
 void CompleteBuildingController::ChangeSettingsLevelingWindow(bool isWindowOpen) {
@@ -204,8 +232,10 @@ Routine CompleteBuildingController::ChangeSettingsLevelingWindowCoroutine(bool i
     if (move.x == 0.0f && move.y == 0.0f) {
         if (isWindowOpen) {
             if (_playerController) _playerController->EnableWeapons();
+            if (_cameraController) _cameraController->StartApproximation();
             _movementPlayer->StartRotation();
         } else {
+            if (_cameraController) _cameraController->ResetCamera();
             _movementPlayer->StopRotation();
         }
     } else if (move.x != 0.0f && move.y != 0.0f && isWindowOpen) {
@@ -226,9 +256,14 @@ void CompleteBuildingController::ChangeButtonVisual(
 void CompleteBuildingController::ShowPayOrWatch(int cost, const Ref<UiText>& costText,
                                                 const Ref<GameObject>& textAD,
                                                 const Ref<GameObject>& textCoin,
-                                                const Ref<UiImage>& button) {
-    const int money = _playerController ? _playerController->CurrentMoney() : 0;
-    if (money < cost) {
+                                                const Ref<UiImage>& button, bool isTopLevel) {
+    if (button) button->gameObject().SetActive(!isTopLevel);
+    if (isTopLevel) {
+        if (costText) costText->SetText(std::string(kTopLevelText));
+        ChangeButtonVisual(textAD, textCoin, button, regularButtonSprite, true, false);
+        return;
+    }
+    if (!CanPay(cost)) {
         ChangeButtonVisual(textAD, textCoin, button, rewardButtonSprite, false, true);
         return;
     }
@@ -236,14 +271,18 @@ void CompleteBuildingController::ShowPayOrWatch(int cost, const Ref<UiText>& cos
     ChangeButtonVisual(textAD, textCoin, button, regularButtonSprite, true, false);
 }
 
+bool CompleteBuildingController::CanPay(int cost) const {
+    return _playerController && _playerController->CurrentMoney() >= cost;
+}
+
 void CompleteBuildingController::BuyUpgrade(int& cost, int costInterval, std::string_view placement,
-                                            const std::function<void()>& grant) {
-    if (!_playerController) return;
-    PlayerController& hero = *_playerController;
-    if (hero.CurrentMoney() < cost) {
+                                            const std::function<void()>& grant, bool isTopLevel) {
+    if (!_playerController || isTopLevel) return;
+    if (!CanPay(cost)) {
         AdsController::ShowRewardAD(placement, &gameObject(), [this, grant] { GrantLevel(grant); });
         return;
     }
+    PlayerController& hero = *_playerController;
     hero.SetCurrentMoney(hero.CurrentMoney() - cost);
     cost += costInterval;
     GrantLevel(grant);

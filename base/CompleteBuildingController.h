@@ -21,6 +21,7 @@
 namespace stackfort {
 
 class BuildController;
+class CameraController;
 class MovementPlayer;
 class OffscreenMarker;
 class PlayerController;
@@ -64,6 +65,9 @@ public:
     // zone has been entered: it comes while the new-building window is still showing.
     void ChangeWindow(bool isOpen, const Ref<GameObject>& window, const std::function<void()>& open,
                       const std::function<void()>& close, bool closeThroughInterstitial = true);
+    // The same: one step both ways, told whether it opens.
+    void ChangeWindow(bool isOpen, const Ref<GameObject>& window,
+                      const std::function<void(bool open)>& step);
     // What every close step shows again: the guidance marker and, unless told otherwise, the
     // upper interface.
     void ShowAfterClose(bool withCameraUpLayer = true);
@@ -76,14 +80,23 @@ public:
                             const Ref<UiImage>& button, const std::string& sprite,
                             bool isActivateTextCoin, bool isActivateTextAD);
     // Pay when the hero can, watch an advert otherwise; the cost text keeps its last value on
-    // the advert look.
+    // the advert look. At the top level the cost text reads "MAX" and the button's icon hides.
     void ShowPayOrWatch(int cost, const Ref<UiText>& costText, const Ref<GameObject>& textAD,
-                        const Ref<GameObject>& textCoin, const Ref<UiImage>& button);
-    // Paid levels raise the cost by `costInterval`; an advert grants the level at the old cost.
-    // `grant` refreshes the window's texts and the building's keys; the hero's counters are
-    // refreshed here.
+                        const Ref<GameObject>& textCoin, const Ref<UiImage>& button,
+                        bool isTopLevel = false);
+    // Paid levels raise the cost by `costInterval`; an advert grants the level at the old cost;
+    // at the top level nothing happens. `grant` refreshes the window's texts and the building's
+    // keys; the hero's counters are refreshed here.
     void BuyUpgrade(int& cost, int costInterval, std::string_view placement,
-                    const std::function<void()>& grant);
+                    const std::function<void()>& grant, bool isTopLevel = false);
+    // The one rule of the purchase: the hero pays when its coins reach the cost.
+    bool CanPay(int cost) const;
+    // A `maximumLevel` of 0 means the levels go on without end.
+    static bool IsTopLevel(int level, int maximumLevel) {
+        return maximumLevel > 0 && level >= maximumLevel;
+    }
+
+    static constexpr std::string_view kTopLevelText = "MAX";
 
 protected:
     bool IsPlayerBuilding() const { return _typeBuildings == TypeBuildings::Player; }
@@ -92,6 +105,14 @@ protected:
     WaveController* Waves() const;
     OffscreenMarker* Marker() const;
     const std::vector<Ref<GameObject>>& AdditiveObjects() const { return additiveObjects; }
+    // The scene's hero, looked up by type when the scene does not name it.
+    PlayerController* FindPlayer();
+    // A window that only shows and hides: the open step and the close step of the mine and
+    // the town hall (the exchanger's close leaves the upper interface to itself).
+    void ShowPlainWindow(const Ref<GameObject>& window, bool isOpen, bool withCameraUpLayer = true);
+    // The hospital's and the hero-upgrade building's window: the hero faces the camera with its
+    // weapon out while it is open and takes its pickaxe again when it closes.
+    void ShowLevelingWindow(const Ref<GameObject>& window, bool isOpen);
 
 private:
     static void CheckSite(const CompleteBuildingController& self, ValidationReport& report);
@@ -106,6 +127,7 @@ private:
     bool isMainBuildings = false;
     TypeBuildings _typeBuildings = TypeBuildings::Player;
     Ref<MovementPlayer> _movementPlayer;
+    Ref<CameraController> _cameraController;
     Ref<PlayerController> _playerController;
     Ref<WaveController> _waveController;
     Ref<BuildController> buildController;

@@ -6,6 +6,7 @@
 
 #include "base/BuildController.h"
 #include "base/DestroyController.h"
+#include "base/MineController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -88,8 +89,8 @@ Routine ResourceController::FlyToPlayerCoroutine() {
             scene().Destroy(gameObject());
             co_return;
         }
-        const float step = std::clamp(speedResource * scene().time().deltaTime, 0.0f, 1.0f);
-        transform().SetPosition(glm::mix(position, hero + glm::vec3(0.0f, kAimHeight, 0.0f), step));
+        transform().SetPosition(
+            glm::mix(position, hero + glm::vec3(0.0f, kAimHeight, 0.0f), Step(speedResource)));
         co_await NextFrame();
     }
 }
@@ -105,12 +106,46 @@ Routine ResourceController::FlyToBuildCoroutine(Ref<BuildController> site) {
         const glm::vec3 target = site->transform().position();
         const glm::vec3 position = transform().position();
         if (glm::distance(position, target) <= kArrivalDistance) break;
-        const float step = std::clamp(speedResource * scene().time().deltaTime, 0.0f, 1.0f);
-        transform().SetPosition(glm::mix(position, target, step));
+        transform().SetPosition(glm::mix(position, target, Step(speedResource)));
         co_await NextFrame();
     }
     // A site that vanished mid-flight takes the item with it.
     scene().Destroy(gameObject());
+}
+
+float ResourceController::Step(float rate) const {
+    return std::clamp(rate * scene().time().deltaTime, 0.0f, 1.0f);
+}
+
+void ResourceController::SetMine(MineController& mine) {
+    _mineController = &mine;
+}
+
+void ResourceController::GoToPoint(glm::vec3 targetPostion1, glm::vec3 targetPostion2) {
+    StartRoutine(GoToPointCoroutine(targetPostion1, targetPostion2));
+}
+
+// The three legs follow each other within the frame that ends the one before.
+Routine ResourceController::GoToPointCoroutine(glm::vec3 targetPostion1, glm::vec3 targetPostion2) {
+    while (glm::distance(transform().position(), targetPostion1) > kMineLegEnd) {
+        const float step = kMineLegSpeed * scene().time().deltaTime;
+        transform().SetPosition(math::MoveTowards(transform().position(), targetPostion1, step));
+        co_await NextFrame();
+    }
+    while (glm::distance(transform().position(), targetPostion2) > kMineHomingEnd) {
+        transform().SetPosition(
+            glm::mix(transform().position(), targetPostion2, Step(kMineHomingRate)));
+        co_await NextFrame();
+    }
+    if (!_mineController) co_return;
+    _mineController->AddResource(gameObject());
+    currentPosition = _mineController->GetCurrentPostion();
+    _mineController->ChangePositionResource();
+    while (glm::distance(transform().localPosition(), currentPosition) > kMineSlotEnd) {
+        transform().SetLocalPosition(
+            glm::mix(transform().localPosition(), currentPosition, Step(kMineHomingRate)));
+        co_await NextFrame();
+    }
 }
 
 }  // namespace stackfort

@@ -11,6 +11,9 @@
 #include <glm/glm.hpp>
 
 #include "base/BuildController.h"
+#include "base/ExchangerController.h"
+#include "base/LevelingPlayerBuildController.h"
+#include "base/MineController.h"
 #include "base/ResourceController.h"
 #include "base/SpawnResource.h"
 #include "hero/DynamicJoysctick.h"
@@ -76,6 +79,9 @@ void PlayerController::Declare(Declaration<PlayerController>& d) {
         .Field("levelingEffect", &PlayerController::levelingEffect)
         .Field("trailPlayer", &PlayerController::trailPlayer)
         .Field("mineResources", &PlayerController::mineResources)
+        .Field("tutorialBuildExchange", &PlayerController::tutorialBuildExchange)
+        .Field("tutorialBuildLeveling", &PlayerController::tutorialBuildLeveling)
+        .Field("_exchangerController", &PlayerController::_exchangerController)
         .Field("disableObjects", &PlayerController::disableObjects)
         .Field("healthBarSceleton", &PlayerController::healthBarSceleton)
         .Field("triggerShot", &PlayerController::triggerShot)
@@ -371,10 +377,14 @@ void PlayerController::ChangeProgressionDamage() {
 }
 
 void PlayerController::EnableLevelingEffects() {
-    if (!levelingEffect) return;
-    const Transform& effect = levelingEffect->transform();
+    ShowLevelingEffect(levelingEffect);
+}
+
+void PlayerController::ShowLevelingEffect(const Ref<GameObject>& effect) {
+    if (!effect) return;
+    const Transform& place = effect->transform();
     const glm::vec3 hero = transform().position();
-    scene().Instantiate(*levelingEffect, {hero.x, effect.position().y, hero.z}, effect.rotation());
+    scene().Instantiate(*effect, {hero.x, place.position().y, hero.z}, place.rotation());
 }
 
 // ---- Exoskeleton ----
@@ -518,9 +528,17 @@ void PlayerController::OnCollisionExit(Collider& other) {
 }
 
 void PlayerController::OnTriggerStay(Collider& other) {
-    // The mine's zone starts a collection here once the mine exists.
-    auto* site = other.gameObject().GetComponent<BuildController>();
+    GameObject& zone = other.gameObject();
+    if (auto* mine = zone.GetComponent<MineController>();
+        mine && !isGetResourceMine && mine->Side() != TypeBuildings::Enemy)
+        getResourceMineCoroutine =
+            StartRoutine(GetResourceMineCoroutine(Ref<MineController>(mine)));
+    auto* site = zone.GetComponent<BuildController>();
     if (site && !resourceControllers.empty()) GiveResource(*site);
+}
+
+void PlayerController::OnTriggerExit(Collider& other) {
+    if (other.gameObject().GetComponent<MineController>()) isGetResourceMine = false;
 }
 
 void PlayerController::BrokeResource(ResourceController& item) {
@@ -579,6 +597,26 @@ Routine PlayerController::GiveResourveCoroutine(Ref<BuildController> site) {
     ChangeMark();
 }
 
+// Leaving the zone ends the wait at once; the older routine still clears the flag and stops the
+// routine the hero then holds when its own wait ends.
+Routine PlayerController::GetResourceMineCoroutine(Ref<MineController> mine) {
+    isGetResourceMine = true;
+    if (mine) GetResourceMine(*mine);
+    PlayVibration();
+    co_await Wait(kMineCollectInterval);
+    isGetResourceMine = false;
+    StopRoutine(getResourceMineCoroutine);
+}
+
+void PlayerController::GetResourceMine(MineController& mine) {
+    if (progress().Get(keys::MainBuildActivate) == 1) {
+        progress().Set(keys::MainBuildActivate, 0);
+        if (_exchangerController) _exchangerController->ActivateTutorial();
+    }
+    mine.GiveResource(*this);
+    EnablePickaxe();
+}
+
 // ---- Guidance ----
 
 BuildController* PlayerController::SiteAtCursor() const {
@@ -607,10 +645,18 @@ void PlayerController::ChangeMark() {
         return;
     }
     if (isStartTutorialFinger) {
-        // During the exchange tutorial an empty-handed hero is led to a node; the exchanger and
-        // the hero-upgrade building become targets here once they exist.
-        if (progress().Get(keys::TutorialFinger) == 1 && progress().Get(keys::Resources) <= 0)
-            ChangeMarkOnResource();
+        // The saved count: a first gain after an empty stack still leads to a node, as the new
+        // count is saved after this.
+        if (progress().Get(keys::TutorialFinger) == 1) {
+            if (progress().Get(keys::Resources) > 0 && tutorialBuildExchange)
+                ChangeMarkOnInteractionBuild(&tutorialBuildExchange->gameObject(),
+                                             TypeIcon::InteractionBuildingExchange);
+            else
+                ChangeMarkOnResource();
+        } else if (progress().Get(keys::TutorialFingerLeveling) == 1 && tutorialBuildLeveling) {
+            ChangeMarkOnInteractionBuild(&tutorialBuildLeveling->gameObject(),
+                                         TypeIcon::InteractionBuildingLeveling);
+        }
         return;
     }
     BuildController* site = SiteAtCursor();
@@ -628,12 +674,15 @@ void PlayerController::DeleteMark() {
     if (_offscreenMarker) _offscreenMarker->Remove();
 }
 
-// A hand-over cancelled here must not leave its flag set, or a site reached only through a
-// trigger zone would never receive again.
+// A hand-over or a mine collection cancelled here must not leave its flag set, or a site reached
+// only through a trigger zone would never receive again, and a hero waiting in the mine's zone
+// would never collect again until it walked out and back in.
 void PlayerController::StopGuidanceRoutines() {
     StopAllRoutines();
     findNearestResourceCoroutine.Reset();
+    getResourceMineCoroutine.Reset();
     isStartGiveResource = false;
+    isGetResourceMine = false;
 }
 
 void PlayerController::ChangeMarkOnBuild(BuildController& site) {
@@ -648,6 +697,13 @@ void PlayerController::ChangeMarkOnResourceMine() {
     if (!_offscreenMarker) return;
     _offscreenMarker->Remove();
     if (mineResources) _offscreenMarker->Register(mineResources.get(), TypeIcon::Resource);
+}
+
+void PlayerController::ChangeMarkOnInteractionBuild(GameObject* target, TypeIcon icon) {
+    StopGuidanceRoutines();
+    if (!_offscreenMarker) return;
+    _offscreenMarker->Remove();
+    if (target) _offscreenMarker->Register(target, icon);
 }
 
 // One search chain at most: a new request restarts it.

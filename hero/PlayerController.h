@@ -7,8 +7,11 @@
 //
 // It also breaks the resource nodes the hero walks into (at most one a second), carries the
 // collected resource as a visible stack on its back, hands it to construction sites one unit
-// every 0.1 s, and decides where the guidance marker leads: the nearest node while the hero
-// carries less than the site at the build-order cursor needs, else that site.
+// every 0.1 s, takes the mine's stack every 3 s while it stands in the mine's zone, and decides
+// where the guidance marker leads: to the mine's stack once the town hall stands and until the
+// first collection, to the exchanger or the hero-upgrade building while their tutorial steps
+// run, otherwise to the nearest node while the hero carries less than the site at the
+// build-order cursor needs, else to that site.
 
 #include <string>
 #include <vector>
@@ -30,7 +33,11 @@ class SpawnResource;
 class UiSlider;
 class UiText;
 class WaveController;
+enum class TypeIcon;
 class DynamicJoysctick;
+class ExchangerController;
+class LevelingPlayerBuildController;
+class MineController;
 class MovementPlayer;
 
 class PlayerController : public Component {
@@ -44,6 +51,7 @@ public:
     void OnCollisionStay(Collider& other) override;
     void OnCollisionExit(Collider& other) override;
     void OnTriggerStay(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
 
     // A drop piece arriving, or the mine handing over its stack: that many units join the stack.
     void GetResource(int countGetResource);
@@ -66,6 +74,8 @@ public:
 
     void ChangeProgressionArmor();
     void ChangeProgressionDamage();
+    // A copy of `effect` at the hero's feet, at the template's own height.
+    void ShowLevelingEffect(const Ref<GameObject>& effect);
     void ChangeHairSkin();
     void EnableWeapons();
     void EnablePickaxe();
@@ -118,6 +128,7 @@ public:
     static constexpr float kBreakCooldown = 1.0f;
     static constexpr float kGiveInterval = 0.1f;
     static constexpr float kSearchInterval = 0.5f;
+    static constexpr float kMineCollectInterval = 3.0f;
     // Nodes left standing at which the field starts bringing broken ones back.
     static constexpr int kRespawnThreshold = 3;
 
@@ -147,6 +158,8 @@ private:
     int LiveResourceCount() const;
     void GiveResource(BuildController& site);
     Routine GiveResourveCoroutine(Ref<BuildController> site);
+    Routine GetResourceMineCoroutine(Ref<MineController> mine);
+    void GetResourceMine(MineController& mine);
 
     // Guidance.
     BuildController* SiteAtCursor() const;
@@ -154,6 +167,7 @@ private:
     void StopGuidanceRoutines();
     void ChangeMarkOnBuild(BuildController& site);
     void ChangeMarkOnResourceMine();
+    void ChangeMarkOnInteractionBuild(GameObject* target, TypeIcon icon);
     void ChangeMarkOnResource();
     Routine FindNearestResourceCoroutine();
     GameObject* FindNearestResource();
@@ -188,6 +202,9 @@ private:
     Ref<GameObject> levelingEffect;
     Ref<GameObject> trailPlayer;
     Ref<GameObject> mineResources;
+    Ref<ExchangerController> tutorialBuildExchange;
+    Ref<LevelingPlayerBuildController> tutorialBuildLeveling;
+    Ref<ExchangerController> _exchangerController;
     std::vector<Ref<GameObject>> disableObjects;
     Ref<UiSlider> healthBarSceleton;
     Ref<GameObject> triggerShot;
@@ -221,8 +238,10 @@ private:
     float delayBrokeResource = kBreakCooldown;
     bool isDelayBrokeResource = false;
     bool isStartGiveResource = false;
+    bool isGetResourceMine = false;
     Ref<GameObject> nearestResource;
     RoutineHandle findNearestResourceCoroutine;
+    RoutineHandle getResourceMineCoroutine;
     Ref<WaveController> _waveController;
     Ref<DynamicJoysctick> _joystick;
     Ref<MovementPlayer> _movementPlayer;

@@ -232,6 +232,17 @@ std::vector<Layer> Hammer() {
              Rgb(0.6f, 0.64f, 0.7f)}};
 }
 
+std::vector<Layer> Sword() {
+    return {
+        {Polygon({{-0.11f, -0.22f}, {0.11f, -0.22f}, {0.11f, 0.6f}, {0, 0.88f}, {-0.11f, 0.6f}}),
+         Rgb(0.86f, 0.9f, 0.95f)},
+        {Polygon({{0, -0.22f}, {0.11f, -0.22f}, {0.11f, 0.6f}, {0, 0.88f}}),
+         Rgb(0.7f, 0.76f, 0.84f)},
+        {Box({0, -0.3f}, {0.4f, 0.08f}, 0.04f), Rgb(0.95f, 0.72f, 0.2f)},
+        {Box({0, -0.58f}, {0.08f, 0.22f}, 0.03f), Rgb(0.5f, 0.32f, 0.18f)},
+        {Circle({0, -0.84f}, 0.1f), Rgb(0.95f, 0.72f, 0.2f)}};
+}
+
 std::vector<Layer> Shield() {
     const std::vector<glm::vec2> outline{{0, 0.86f},  {0.74f, 0.58f},   {0.62f, -0.22f},
                                          {0, -0.88f}, {-0.62f, -0.22f}, {-0.74f, 0.58f}};
@@ -351,7 +362,7 @@ struct IconRecipe {
     IconStyle style;
 };
 
-const std::array<IconRecipe, 24> kRecipes{{
+const std::array<IconRecipe, 25> kRecipes{{
     {"coin", Coin, {}},
     {"resource", Resource, {}},
     {"building", Building, {}},
@@ -367,6 +378,7 @@ const std::array<IconRecipe, 24> kRecipes{{
     {"video", Video, {}},
     {"hammer", Hammer, {}},
     {"shield", Shield, {}},
+    {"sword", Sword, {}},
     {"MeleeSoldier", MeleeSoldier, {}},
     {"Soldier", Soldier, {}},
     {"Sniper", Sniper, {}},

@@ -221,6 +221,35 @@ INSTANTIATE_TEST_SUITE_P(Projectile, FastProjectile,
                                            SweepCase{"NotSweptForComparison", false, false}),
                          [](const auto& info) { return info.param.name; });
 
+// A building's sensor zone (a mine's pile, a window's zone) is not its body.
+TEST(Projectile, PassingThroughABuildingsZoneWithoutTouchingItsBodyDealsNothing) {
+    TempSave save;
+    ArmyTestLayout layout;
+    layout.extraObjects.push_back(army_test::OnLayer(
+        army_test::At(
+            army_test::Obj("Depot", true,
+                           {{{"type", "CompleteBuildingController"},
+                             {"_typeBuildings", "Enemy"},
+                             {"health", 100}},
+                            {{"type", "BoxCollider"}, {"size", {2, 2, 2}}, {"center", {0, 1, 0}}},
+                            {{"type", "BoxCollider"},
+                             {"size", {12, 8, 12}},
+                             {"center", {0, 4, 0}},
+                             {"isTrigger", true}}}),
+            {-30, 0, 0}),
+        "EnemyBuilding"));
+    ArmyTestScene game(save.get(), layout);
+    game.Frames(1);
+    // Through the zone, 4 beside the body.
+    Fire(game, "PlayerBullet", {-34, 3, -10}, {-34, 3, 10});
+    game.Seconds(1.0f);
+    EXPECT_EQ(game.Get<CompleteBuildingController>("Depot").HealthPoints(), 100);
+    Fire(game, "PlayerBullet", {-30, 1, -10}, {-30, 1, 10});
+    game.Seconds(1.0f);
+    EXPECT_LT(game.Get<CompleteBuildingController>("Depot").HealthPoints(), 100)
+        << "the body is hit";
+}
+
 TEST(Projectile, TwoUnitsTouchedInOneStepTakeOneHit) {
     TempSave save;
     ArmyTestScene game(save.get());

@@ -21,6 +21,11 @@ first_cursor=$(key CurrentBuild)
 [ "$(key currentResourceBuildMine)" = "10" ] || fail "the first site was filled again"
 [ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 180 s in all"
 [ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
+# The last site of the build order is the town hall, whose guidance leads to the mine's pile: the
+# player collects there, which starts the exchange tutorial.
+[ "$(key BuildTownHall)" = "1" ] || fail "the upgrade buildings are not all built after 180 s"
+[ "$(key MainBuildActivate)" = "0" ] || fail "the guidance did not take the hero to the mine's pile"
+[ "$(key TutorialFinger)" = "1" ] || fail "the first collection did not start the exchange tutorial"
 
 # What the built-in player touched, recorded and replayed on a fresh save, plays the same game.
 "$game" --headless --autoplay --record "$work/touches.txt" --save "$work/recorded.db" --seconds 30 \

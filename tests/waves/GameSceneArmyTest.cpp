@@ -152,6 +152,32 @@ TEST_F(GameSceneArmy, TheBarracksWindowSellsUnitsForCoinsAndForAnAdvert) {
     EXPECT_FALSE(Object(window).activeSelf());
 }
 
+// The hero walks up to the barracks and away again: its zone opens and closes the window. The
+// first visit only marks the window as seen (the new-building window is up then).
+TEST_F(GameSceneArmy, WalkingUpToTheBarracksOpensItsWindowAndWalkingAwayClosesIt) {
+    save.store().SetInt("BuildBarracks0", 1);
+    save.store().SetInt("PrivacyPolicy", 1);
+    LoadGame(5);
+    ASSERT_TRUE(scene);
+    Frames(1);
+    const std::string window = "Canvas/BarracksWindows/Barracks0";
+    const glm::vec3 door = Object(PlayerBarracks(0)).transform().position();
+    const glm::vec3 away = door + glm::vec3(0, 0, -12);
+    const auto visit = [&] {
+        hero().transform().SetPosition(door + glm::vec3(0, 0, -2.5f));
+        Seconds(0.6f);
+        const bool opened = Object(window).activeSelf();
+        hero().transform().SetPosition(away);
+        Seconds(0.6f);
+        return opened;
+    };
+    hero().transform().SetPosition(away);
+    Seconds(0.5f);
+    EXPECT_FALSE(visit()) << "the first visit opens nothing";
+    EXPECT_TRUE(visit());
+    EXPECT_FALSE(Object(window).activeSelf()) << "closed once the hero left";
+}
+
 // Copies of shots the armies fire, aimed by hand: whom they hurt is the layers' business.
 class GameSceneShots : public GameSceneArmy {
 protected:
