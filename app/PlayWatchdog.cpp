@@ -15,24 +15,34 @@ bool MovesOn(const WaveController& waves) {
     return waves.IsCountdownRunning() || waves.IsStartWave() || !waves.ShownWindow().empty();
 }
 
+int Fallen(const WaveController& waves) {
+    return waves.FallenUnits(TypeBot::Player) + waves.FallenUnits(TypeBot::Enemy);
+}
+
 }  // namespace
+
+void PlayWatchdog::Stretch::Extend(bool on, double seconds) {
+    current = on ? current + seconds : 0.0;
+    longest = std::max(longest, current);
+}
 
 void PlayWatchdog::Observe(Scene& scene, double frameSeconds) {
     const WaveController* waves = scene.FindObjectOfType<WaveController>();
     // The loading scene, or a scene with no waves: nothing to watch yet.
     if (!started_ && !(waves && MovesOn(*waves))) return;
     started_ = true;
-    if (waves && MovesOn(*waves)) {
-        current_ = 0.0;
-        return;
-    }
-    current_ += frameSeconds;
-    longest_ = std::max(longest_, current_);
+    stall_.Extend(!waves || !MovesOn(*waves), frameSeconds);
+    // A scene load starts the counts again; a change in them is a unit fallen either way.
+    const int fallen = waves ? Fallen(*waves) : fallenSeen_;
+    const bool quiet = fallen == fallenSeen_;
+    fallenSeen_ = fallen;
+    lull_.Extend(waves && waves->IsStartWave() && !waves->IsStartTimer() && quiet, frameSeconds);
 }
 
 std::string PlayWatchdog::Describe() const {
     if (!started_) return "no countdown yet";
-    return fmt::format("longest stall {:.1f} s", longest_);
+    return fmt::format("longest stall {:.1f} s, longest battle lull {:.1f} s", stall_.longest,
+                       lull_.longest);
 }
 
 }  // namespace stackfort
