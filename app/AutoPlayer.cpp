@@ -40,6 +40,8 @@ constexpr float kFiringRange = 7.0f;
 constexpr double kStalledBattleSeconds = 20.0;
 // A finger's button that did nothing is not tapped again for this long: the window is closed.
 constexpr double kFingerPatience = 2.0;
+constexpr double kShoppingPatience = 15.0;
+constexpr double kShoppingRest = 60.0;
 
 // Lives across scene loads, so a restart does not buy a second revive in the same wave.
 struct RevivedWave {
@@ -230,10 +232,10 @@ void AutoPlayer::Tap(glm::vec2 point) {
 
 std::optional<AutoPlayer::Goal> AutoPlayer::ChooseGoal() {
     if (const auto enemy = BattleTarget()) return Goal{*enemy, kFiringRange};
-    if (const auto guided = GuidedTarget()) return Goal{*guided, kArrived};
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
     const glm::vec3 from = hero->transform().position();
-    if (const auto barracks = BarracksToShopAt(from)) return Goal{*barracks, kArrived};
+    if (const auto barracks = ShoppingTrip(from)) return Goal{*barracks, kArrived};
+    if (const auto guided = GuidedTarget()) return Goal{*guided, kArrived};
     if (hero->CurrentResource() > 0) {
         if (const auto site = NearestSiteInNeed(from)) return Goal{*site, kArrived};
     }
@@ -281,6 +283,26 @@ bool AutoPlayer::BattleHasStalled() {
     }
     engaged_ = engaged_ || now - quietSince_ >= kStalledBattleSeconds;
     return engaged_;
+}
+
+// Any spending counts as the trip's end: the coins it went for are gone.
+std::optional<glm::vec3> AutoPlayer::ShoppingTrip(glm::vec3 from) {
+    const double now = scene_.time().time;
+    const int money = scene_.FindObjectOfType<PlayerController>()->CurrentMoney();
+    const bool spent = money < moneySeen_;
+    moneySeen_ = money;
+    const std::optional<glm::vec3> barracks =
+        now < shoppingRestUntil_ ? std::nullopt : BarracksToShopAt(from);
+    if (!barracks || spent) {
+        shoppingSince_ = -1.0;
+    } else if (shoppingSince_ < 0.0) {
+        shoppingSince_ = now;
+    } else if (now - shoppingSince_ > kShoppingPatience) {
+        shoppingRestUntil_ = now + kShoppingRest;
+        shoppingSince_ = -1.0;
+        return std::nullopt;
+    }
+    return barracks;
 }
 
 // The nearest of the player's barracks whose next place (the price its window shows) the coins

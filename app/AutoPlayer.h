@@ -64,6 +64,8 @@ private:
     std::optional<glm::vec3> BattleTarget();
     bool BattleHasStalled();
     std::optional<glm::vec3> BarracksToShopAt(glm::vec3 from) const;
+    // A shopping trip that has not ended in a purchase for a while is given up for a while.
+    std::optional<glm::vec3> ShoppingTrip(glm::vec3 from);
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
     std::optional<glm::vec3> NearestNode(glm::vec3 from) const;
     glm::vec2 AvoidBeingStuck(glm::vec3 hero, glm::vec2 direction);
@@ -85,6 +87,9 @@ private:
     int fallenSeen_ = 0;
     double quietSince_ = 0.0;
     double fingerTappedAt_ = -1e9;
+    double shoppingSince_ = -1.0;  // below 0: not shopping
+    double shoppingRestUntil_ = 0.0;
+    int moneySeen_ = 0;
 };
 
 }  // namespace stackfort
