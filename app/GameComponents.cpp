@@ -157,8 +157,10 @@ std::string DescribeProgress(Scene& scene) {
     if (const auto* waves = scene.FindObjectOfType<WaveController>())
         line += DescribeWaves(scene, *waves);
     if (const auto* hero = scene.FindObjectOfType<PlayerController>()) {
-        line += fmt::format(", money {}, resources {}, army {}", hero->CurrentMoney(),
+        line += fmt::format(", money {}, resources {}, army {}, ", hero->CurrentMoney(),
                             hero->CurrentResource(), hero->CurrentCountArmy());
+        // An overkill takes the health below 0: a fallen hero is just down.
+        line += hero->IsDie() ? "hero down" : fmt::format("hero health {}", hero->HealthPoints());
     }
     if (const SaveStore* store = scene.store(); store && store->HasKey("DemoTicks"))
         line += fmt::format(", demo ticks {}", store->GetInt("DemoTicks"));

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
                 const std::atomic<bool>& stopRequested,
-                const std::function<void(Scene&)>& beforeFrame) {
+                const std::function<void(Scene&)>& beforeFrame, const uint64_t& playedFrames) {
     // Game time stands still while the time scale is 0, so the limit counts frames of 1/60 s.
     double elapsed = 0.0;
     uint64_t frames = 0;
@@ -53,8 +53,9 @@ int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
             nextProgress = now + kProgressEvery;
         }
     }
-    std::printf("Stopped after %llu frames (%.1f s): %s; %s\n",
+    std::printf("Stopped after %llu frames (%.1f s, %llu of them played): %s; %s\n",
                 static_cast<unsigned long long>(frames), elapsed,
+                static_cast<unsigned long long>(playedFrames),
                 DescribeProgress(*host.activeScene()).c_str(), watchdog.Describe().c_str());
     return status;
 }

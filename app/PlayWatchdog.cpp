@@ -36,7 +36,10 @@ void PlayWatchdog::Observe(Scene& scene, double frameSeconds) {
     const int fallen = waves ? Fallen(*waves) : fallenSeen_;
     const bool quiet = fallen == fallenSeen_;
     fallenSeen_ = fallen;
-    lull_.Extend(waves && waves->IsStartWave() && !waves->IsStartTimer() && quiet, frameSeconds);
+    // A window over the battle (the lose window freezes it) is the player's turn, not a lull.
+    lull_.Extend(waves && waves->IsStartWave() && !waves->IsStartTimer() &&
+                     waves->ShownWindow().empty() && quiet,
+                 frameSeconds);
 }
 
 std::string PlayWatchdog::Describe() const {

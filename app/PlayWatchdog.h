@@ -9,9 +9,9 @@ class Scene;
 // Watches the wave cycle frame by frame, in frames of unscaled time. Once a countdown has been
 // asked for, the game should always be counting down, fighting a wave or showing a window that
 // waits for the player (win, lose, pause): a stretch with none of them is a game that no longer
-// moves on by itself (a stall). A battle with no countdown running should also see units fall
-// now and then: a long stretch without any (a lull) is two armies standing guard. The longest
-// of each goes into the run's summary.
+// moves on by itself (a stall). A battle with no countdown and no window up should also see units
+// fall now and then: a long stretch without any (a lull) is two armies standing guard. The
+// longest of each goes into the run's summary.
 class PlayWatchdog {
 public:
     // After each frame, with that frame's length.
