@@ -59,6 +59,7 @@ public:
     int CurrentCapacity() const { return currentCapacity; }
     int RegularCapacity() const { return currentCapacityUnitPlayer; }
     int MaximumRegularCapacity() const { return maximumCapacityUnitsPlayer; }
+    int MaximumAdvertCapacity() const { return maximumCapacityUnitsADPlayer; }
     int AdvertCapacity() const { return currentCapacityUnitADPlayer; }
     int CurrentCost() const { return currentCost; }
     bool IsStartSpawn() const { return isStartSpawn; }
