@@ -1,5 +1,8 @@
 #include "app/AutoPlayer.h"
 
+#include <algorithm>
+#include <array>
+
 #include <limits>
 
 #include "base/BuildController.h"
@@ -49,6 +52,20 @@ bool IsWithin(const GameObject& object, const GameObject& root) {
     return false;
 }
 
+// What a building's window sells or trades: the plain offers, not the advert-only ones.
+constexpr std::array<std::string_view, 8> kOffers{
+    "ChangeResource",       "IncreaseUnits",        "StartLevelingMine",   "IncreaseHpPlayer",
+    "IncreaseDamagePlayer", "IncreaseArmourPlayer", "IncreaseHpBuildings", "IncreaseLevelTurret"};
+
+bool IsOffer(const UiButton& button) {
+    for (const EventBinding& binding : button.onClick.Bindings()) {
+        if (binding.operation &&
+            std::find(kOffers.begin(), kOffers.end(), binding.operation->name) != kOffers.end())
+            return true;
+    }
+    return false;
+}
+
 bool Runs(const UiButton& button, std::string_view operation) {
     for (const EventBinding& binding : button.onClick.Bindings()) {
         if (binding.operation && binding.operation->name == operation &&
@@ -82,7 +99,7 @@ void AutoPlayer::QueueFrame() {
     if (!hero) return Release();
     if (WatchAdvert() || FinishTap() || AnswerWaveWindow()) return;
     if (hero->IsDie()) return Release();
-    if (TapWindowButton()) return;
+    if (UseBuildingWindow() || TapWindowButton()) return;
     const std::optional<glm::vec3> target = ChooseTarget();
     if (!target) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -127,6 +144,24 @@ bool AutoPlayer::AdvertsPlay() const {
     return ads_ && (ads_->mode() == AdsMode::Simulated || ads_->mode() == AdsMode::Instant);
 }
 
+// In a building's window the player spends before it leaves: it exchanges what it carries and
+// takes each offer once a visit (one it cannot pay for plays its advert).
+bool AutoPlayer::UseBuildingWindow() {
+    std::erase_if(usedOffers_, [](const Ref<UiButton>& used) {
+        return !used || !used->gameObject().activeInHierarchy();
+    });
+    for (UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (!IsOffer(*button) ||
+            std::find(usedOffers_.begin(), usedOffers_.end(), button) != usedOffers_.end())
+            continue;
+        if (TapButton(button)) {
+            usedOffers_.emplace_back(button);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AutoPlayer::TapWindowButton() {
     for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
         const bool answers = button->name() == "Close" || button->name() == "Accept";
@@ -164,7 +199,11 @@ void AutoPlayer::Tap(glm::vec2 point) {
 std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {
     if (const OffscreenMarker* marker = scene_.FindObjectOfType<OffscreenMarker>()) {
         for (const Ref<GameObject>& tracked : marker->TrackedObjects()) {
-            if (tracked && tracked->activeInHierarchy()) return tracked->transform().position();
+            if (!tracked || !tracked->activeInHierarchy()) continue;
+            // A building is used from its window's zone, in front of it.
+            if (const Transform* zone = tracked->transform().Find("WindowZone"))
+                return zone->position();
+            return tracked->transform().position();
         }
     }
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();

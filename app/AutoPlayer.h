@@ -12,15 +12,17 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+
+#include "platform/ui/UiButton.h"
 
 namespace stackfort {
 
 class Scene;
 class SimulatedAds;
-class UiButton;
 
 class AutoPlayer {
 public:
@@ -36,6 +38,7 @@ private:
     bool FinishTap();
     bool AnswerWaveWindow();
     bool AdvertsPlay() const;
+    bool UseBuildingWindow();
     bool TapWindowButton();
     // A shown button that runs the wave controller's `operation`, or null.
     const UiButton* ButtonFor(std::string_view operation) const;
@@ -53,6 +56,8 @@ private:
     const SimulatedAds* ads_;
     bool pressed_ = false;
     bool tapping_ = false;
+    // Offers taken in the windows open now; a window that closes forgets its own.
+    std::vector<Ref<UiButton>> usedOffers_;
     glm::vec2 tapPoint_{0.0f};
     glm::vec2 pressPoint_{0.0f};
     glm::vec3 progressMark_{0.0f};  // where the hero stood when progress was last checked

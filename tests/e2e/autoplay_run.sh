@@ -25,7 +25,7 @@ first_cursor=$(key CurrentBuild)
 # player collects there, which starts the exchange tutorial.
 [ "$(key BuildTownHall)" = "1" ] || fail "the upgrade buildings are not all built after 180 s"
 [ "$(key MainBuildActivate)" = "0" ] || fail "the guidance did not take the hero to the mine's pile"
-[ "$(key TutorialFinger)" = "1" ] || fail "the first collection did not start the exchange tutorial"
+[ "$(key TutorialFinger)" -ge 1 ] || fail "the first collection did not start the exchange tutorial"
 
 # What the built-in player touched, recorded and replayed on a fresh save, plays the same game.
 "$game" --headless --autoplay --record "$work/touches.txt" --save "$work/recorded.db" --seconds 30 \
