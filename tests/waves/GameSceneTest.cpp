@@ -89,7 +89,8 @@ TEST_F(GameScene, EveryWaveReachedHasItsBarracksAndSite) {
                       << ": " << record.source << ": " << record.message;
     }
     auto* hero = scene->FindObjectOfType<PlayerController>();
-    EXPECT_EQ(hero->BuildControllers().size(), 3u + 8u) << "the tutorial's sites and the barracks'";
+    EXPECT_EQ(hero->BuildControllers().size(), 4u + 8u)
+        << "the tutorial's sites, the first turret's among them, and the barracks'";
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(Shown("PlayerBase/Barracks" + std::to_string(i)));
         EXPECT_TRUE(Shown("EnemyBase/EnemyBuilding" + std::to_string(i)));
