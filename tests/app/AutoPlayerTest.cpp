@@ -13,19 +13,33 @@
 namespace stackfort {
 namespace {
 
-TEST(AutoPlayer, AcceptsTheTermsOfAFirstStartThenPlays) {
-    TempSave save;
-    Scene scene(SceneContext{save.get(), 7, 1});
-    std::vector<std::string> errors;
-    ASSERT_TRUE(LoadScene(scene, std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json", errors))
-        << (errors.empty() ? "" : errors.front());
-    AutoPlayer player(scene);
-    auto frames = [&](int count) {
+// The real game scene on a save, played by the built-in player frame by frame.
+struct PlayedGame {
+    explicit PlayedGame(SaveStore* store) : scene(SceneContext{store, 7, 1}), player(scene) {
+        std::vector<std::string> errors;
+        loaded =
+            LoadScene(scene, std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json", errors);
+        for (const std::string& error : errors)
+            ADD_FAILURE() << error;
+    }
+    void Frames(int count) {
         for (int i = 0; i < count; ++i) {
             player.QueueFrame();
             scene.Step(1.0f / 60.0f);
         }
-    };
+    }
+
+    Scene scene;
+    AutoPlayer player;
+    bool loaded = false;
+};
+
+TEST(AutoPlayer, AcceptsTheTermsOfAFirstStartThenPlays) {
+    TempSave save;
+    PlayedGame game(save.get());
+    ASSERT_TRUE(game.loaded);
+    Scene& scene = game.scene;
+    auto frames = [&](int count) { game.Frames(count); };
     frames(1);
     ASSERT_TRUE(scene.Find("Canvas/ConsentWindow")->activeSelf());
     const glm::vec3 start = scene.FindObjectOfType<PlayerController>()->transform().position();
@@ -45,17 +59,10 @@ TEST(AutoPlayer, TradesAtTheExchangerBeforeItClosesItsWindow) {
          {"PrivacyPolicy", "BuildMine", "BuildExchanger", "FirstOpenExchanger", "FirstOpenMine"})
         save.store().SetInt(key, 1);
     save.store().SetInt("Resources", 20);
-    Scene scene(SceneContext{save.get(), 7, 1});
-    std::vector<std::string> errors;
-    ASSERT_TRUE(LoadScene(scene, std::filesystem::path(STACKFORT_SCENES_DIR) / "game.json", errors))
-        << (errors.empty() ? "" : errors.front());
-    AutoPlayer player(scene);
-    auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            player.QueueFrame();
-            scene.Step(1.0f / 60.0f);
-        }
-    };
+    PlayedGame game(save.get());
+    ASSERT_TRUE(game.loaded);
+    Scene& scene = game.scene;
+    auto frames = [&](int count) { game.Frames(count); };
     frames(1);
     PlayerController& hero = *scene.FindObjectOfType<PlayerController>();
     ASSERT_EQ(hero.CurrentResource(), 20);
