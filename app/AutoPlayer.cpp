@@ -1,5 +1,7 @@
 #include "app/AutoPlayer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -20,7 +22,6 @@
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
 #include "ui/OffscreenMarker.h"
-#include "waves/Trigger.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -38,7 +39,8 @@ constexpr double kDetourSeconds = 0.8;
 constexpr float kFiringRange = 7.0f;
 // Seconds of battle without a fallen unit on either side before the hero joins in.
 constexpr double kStalledBattleSeconds = 20.0;
-// A finger's button that did nothing is not tapped again for this long: the window is closed.
+// A finger's button that did nothing is not tapped again for this long: the window's other
+// offers come next.
 constexpr double kFingerPatience = 2.0;
 constexpr double kShoppingPatience = 15.0;
 constexpr double kShoppingRest = 60.0;
@@ -59,6 +61,20 @@ bool IsLive(const Component& component) {
 bool IsWithin(const GameObject& object, const GameObject& root) {
     for (const Transform* at = &object.transform(); at; at = at->parent()) {
         if (&at->gameObject() == &root) return true;
+    }
+    return false;
+}
+
+// What a building's window sells or trades: the plain offers, not the advert-only ones.
+constexpr std::array<std::string_view, 8> kOffers{
+    "ChangeResource",       "IncreaseUnits",        "StartLevelingMine",   "IncreaseHpPlayer",
+    "IncreaseDamagePlayer", "IncreaseArmourPlayer", "IncreaseHpBuildings", "IncreaseLevelTurret"};
+
+bool IsOffer(const UiButton& button) {
+    for (const EventBinding& binding : button.onClick.Bindings()) {
+        if (binding.operation &&
+            std::find(kOffers.begin(), kOffers.end(), binding.operation->name) != kOffers.end())
+            return true;
     }
     return false;
 }
@@ -112,7 +128,7 @@ void AutoPlayer::QueueFrame() {
     if (!hero) return Release();
     if (WatchAdvert() || FinishTap() || AnswerWaveWindow()) return;
     if (hero->IsDie()) return Release();
-    if (BuyInBarracksWindow() || FollowFinger() || TapWindowButton()) return;
+    if (FollowFinger() || BuyInBarracksWindow() || UseBuildingWindow() || TapWindowButton()) return;
     const std::optional<Goal> goal = ChooseGoal();
     if (!goal) return Release();
     const glm::vec3 from = hero->transform().position();
@@ -157,33 +173,15 @@ bool AutoPlayer::AdvertsPlay() const {
     return ads_ && (ads_->mode() == AdsMode::Simulated || ads_->mode() == AdsMode::Instant);
 }
 
-bool AutoPlayer::TapWindowButton() {
-    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
-        const bool answers = button->name() == "Close" || button->name() == "Accept";
-        if (answers && TapButton(button)) return true;
-    }
-    return false;
-}
-
-// An open barracks window: one more place while the coins cover the price it shows.
-bool AutoPlayer::BuyInBarracksWindow() {
-    const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
-    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
-        if (!IsLive(*button) || !BoundTo<BarracksController>(*button, "IncreaseUnits")) continue;
-        const std::optional<int> price = PriceOn(*button);
-        if (price && *price <= hero->CurrentMoney() && TapButton(button)) return true;
-    }
-    return false;
-}
-
 // A tutorial finger points at the button to press: the nearest one in its window.
 bool AutoPlayer::FollowFinger() {
     const double now = scene_.time().unscaledTime;
     if (now - fingerTappedAt_ < kFingerPatience) return false;
     for (const UiImage* image : scene_.FindObjectsOfType<UiImage>()) {
+        if (image->name() != "Finger") continue;
         const Transform* window = image->transform().parent();
         const RectTransform* finger = image->GetComponent<RectTransform>();
-        if (image->name() != "Finger" || !window || !finger) continue;
+        if (!window || !finger) continue;
         const UiButton* nearest = nullptr;
         float nearestDistance = std::numeric_limits<float>::max();
         for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
@@ -200,6 +198,43 @@ bool AutoPlayer::FollowFinger() {
             fingerTappedAt_ = now;
             return true;
         }
+    }
+    return false;
+}
+
+// An open barracks window: one more place while the coins cover the price it shows.
+bool AutoPlayer::BuyInBarracksWindow() {
+    const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
+    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (!IsLive(*button) || !BoundTo<BarracksController>(*button, "IncreaseUnits")) continue;
+        const std::optional<int> price = PriceOn(*button);
+        if (price && *price <= hero->CurrentMoney() && TapButton(button)) return true;
+    }
+    return false;
+}
+
+// In a building's window the player spends before it leaves: it exchanges what it carries and
+// takes each offer once a visit (one it cannot pay for plays its advert).
+bool AutoPlayer::UseBuildingWindow() {
+    std::erase_if(usedOffers_, [](const Ref<UiButton>& used) {
+        return !used || !used->gameObject().activeInHierarchy();
+    });
+    for (UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (!IsOffer(*button) ||
+            std::find(usedOffers_.begin(), usedOffers_.end(), button) != usedOffers_.end())
+            continue;
+        if (TapButton(button)) {
+            usedOffers_.emplace_back(button);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AutoPlayer::TapWindowButton() {
+    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        const bool answers = button->name() == "Close" || button->name() == "Accept";
+        if (answers && TapButton(button)) return true;
     }
     return false;
 }
@@ -248,9 +283,9 @@ std::optional<glm::vec3> AutoPlayer::GuidedTarget() const {
     if (!marker) return std::nullopt;
     for (const Ref<GameObject>& tracked : marker->TrackedObjects()) {
         if (!tracked || !tracked->activeInHierarchy()) continue;
-        // A building's window opens in its zone, which may lie beside it.
-        if (const Trigger* zone = tracked->GetComponentInChildren<Trigger>())
-            return zone->transform().position();
+        // A building is used from its window's zone, in front of it.
+        if (const Transform* zone = tracked->transform().Find("WindowZone"))
+            return zone->position();
         return tracked->transform().position();
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/TurretController.h"
 #include "hero/MovementPlayer.h"
 #include "hero/PlayerController.h"
 #include "platform/animation/ClipPlayer.h"
@@ -158,9 +159,7 @@ Routine BuildController::CompletionDelayCoroutine() {
 
 void BuildController::CompleteBuildings() {
     SetSiteState(kBuilt);
-    // A turret that is not the tutorial's leaves the build order where it is, once turrets
-    // exist to tell.
-    ChangeMark();
+    if (MovesBuildOrder()) ChangeMark();
     if (_playerController) _playerController->UpdateSaves();
     OpenTutorial();
     EnableMainBuild();
@@ -169,6 +168,13 @@ void BuildController::CompleteBuildings() {
                             completeEffect->transform().rotation());
     }
     if (soundComplete && SoundManager::SoundOn(*this)) soundComplete->Play();
+}
+
+// Only the tutorial's turret site stands in the build order; any other turret site completing
+// would move the cursor past a site not yet built.
+bool BuildController::MovesBuildOrder() const {
+    const bool turret = completeBuilding && completeBuilding->GetComponent<TurretController>();
+    return !turret || isTutorialTurret;
 }
 
 void BuildController::EnableMainBuild() {

@@ -56,6 +56,7 @@ private:
     void ShowCounter();
     Routine CompletionDelayCoroutine();
     void CompleteBuildings();
+    bool MovesBuildOrder() const;
     void EnableMainBuild();
     void ChangeMark();
     void OpenTutorial();

@@ -173,13 +173,20 @@ void TurretController::ChangeTurretLevelingWindow(bool isOpen) {
 void TurretController::UpdateText() {
     if (currentLevel < maximumLevelTurretPlayer) {
         ShowPayOrWatch(currentCostLevel, costLevelText, textAD, textCoin, button);
-    } else if (costLevelText) {
-        if (auto* rect = costLevelText->GetComponent<RectTransform>())
-            rect->anchoredPosition.x = 0.0f;
-        costLevelText->SetText("MAX");
-        SetShown(iconMoney, false);
+    } else {
+        ShowMax();
     }
     if (levelText) levelText->SetText(WaveController::LevelText(currentLevel));
+}
+
+// A top level granted by an advert would otherwise leave the advert label up beside "MAX".
+void TurretController::ShowMax() {
+    SetShown(textAD, false);
+    SetShown(textCoin, true);
+    SetShown(iconMoney, false);
+    if (!costLevelText) return;
+    if (auto* rect = costLevelText->GetComponent<RectTransform>()) rect->anchoredPosition.x = 0.0f;
+    costLevelText->SetText("MAX");
 }
 
 void TurretController::IncreaseLevelTurret() {

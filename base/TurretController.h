@@ -52,6 +52,7 @@ private:
     void Shot();
     Routine DelayShot();
     void UpdateText();
+    void ShowMax();
     void Reward();
     void SaveLevel();
     void TurnHead();

@@ -348,6 +348,15 @@ std::vector<Layer> Helicopter() {
             {Circle({-0.3f, -0.02f}, 0.17f), Rgb(0.6f, 0.84f, 0.96f)}};
 }
 
+// A fixed gun: a plinth, a domed head and one long barrel, no wheels.
+std::vector<Layer> Turret() {
+    return {{Segment({0.1f, 0.02f}, {0.86f, 0.5f}, 0.09f), Rgb(0.2f, 0.27f, 0.38f)},
+            {Circle({0.88f, 0.51f}, 0.12f), Rgb(0.2f, 0.27f, 0.38f)},
+            {Above(Circle({0, -0.28f}, 0.5f), -0.3f), Rgb(0.31f, 0.53f, 0.8f)},
+            {Polygon({{-0.74f, -0.86f}, {0.74f, -0.86f}, {0.56f, -0.32f}, {-0.56f, -0.32f}}),
+             Rgb(0.55f, 0.6f, 0.67f)}};
+}
+
 std::vector<Layer> PlainCircle() {
     return {{Circle({0, 0}, 0.94f), kWhite}};
 }
@@ -362,7 +371,7 @@ struct IconRecipe {
     IconStyle style;
 };
 
-const std::array<IconRecipe, 25> kRecipes{{
+const std::array<IconRecipe, 26> kRecipes{{
     {"coin", Coin, {}},
     {"resource", Resource, {}},
     {"building", Building, {}},
@@ -388,6 +397,7 @@ const std::array<IconRecipe, 25> kRecipes{{
     {"MovementTurret", MovementTurret, {}},
     {"Airplane", Airplane, {}},
     {"Helicopter", Helicopter, {}},
+    {"turret", Turret, {}},
 }};
 
 const std::array<std::string_view, kRecipes.size()> kNames = [] {

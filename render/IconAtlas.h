@@ -22,8 +22,9 @@ struct AtlasRegion {
 //
 // Names: coin, resource, building, arrow (points up), circle, ring, heart, star, lock, check,
 // close, video, hammer, shield, and one per unit kind: MeleeSoldier, Soldier, Sniper,
-// RocketScientist, Tank, Hummer, MovementTurret, Airplane, Helicopter. The plain shapes
-// (arrow, circle, ring, check, close) are white, to be tinted by the image colour.
+// RocketScientist, Tank, Hummer, MovementTurret, Airplane, Helicopter; and turret, the base's
+// fixed gun. The plain shapes (arrow, circle, ring, check, close) are white, to be tinted by the
+// image colour.
 class IconAtlas {
 public:
     static constexpr int kCellSize = 128;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/LevelingPlayerBuildController.h"
 #include "hero/PlayerController.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiText.h"
@@ -18,6 +19,7 @@ void PopUpControllers::Declare(Declaration<PopUpControllers>& d) {
         .Required()
         .Field("_playerController", &PopUpControllers::_playerController)
         .Required()
+        .Field("_levelingPlayerBuildController", &PopUpControllers::_levelingPlayerBuildController)
         .Field("winPopUp", &PopUpControllers::winPopUp)
         .Field("levelArmourText", &PopUpControllers::levelArmourText)
         .Field("levelDamageText", &PopUpControllers::levelDamageText)
@@ -26,7 +28,16 @@ void PopUpControllers::Declare(Declaration<PopUpControllers>& d) {
         .Operation("UpdateLevelingText", &PopUpControllers::UpdateLevelingText)
         .Operation("ClaimRewardWinWindow", &PopUpControllers::ClaimRewardWinWindow)
         .Operation("CloseWinWindow", &PopUpControllers::CloseWinWindow)
-        .Operation("StartCloseLevelingPopUp", &PopUpControllers::StartCloseLevelingPopUp);
+        .Operation("StsrtClaimRewardLeveling", &PopUpControllers::StsrtClaimRewardLeveling)
+        .Operation("StartCloseLevelingPopUp", &PopUpControllers::StartCloseLevelingPopUp)
+        .Validate(CheckLevelingPopUp);
+}
+
+// The upgrade pop-up's claim buys at the hero-upgrade building.
+void PopUpControllers::CheckLevelingPopUp(const PopUpControllers& self, ValidationReport& report) {
+    if (self.levelingPopUp && !self._levelingPlayerBuildController)
+        report.FieldError("_levelingPlayerBuildController",
+                          "the upgrade pop-up buys at the hero-upgrade building: must be set");
 }
 
 void PopUpControllers::ResetTimer() {
@@ -56,6 +67,14 @@ void PopUpControllers::CloseWinWindow() {
 void PopUpControllers::HideWinPopUp() {
     SetShown(winPopUp, false);
     ResetTimer();
+}
+
+void PopUpControllers::StsrtClaimRewardLeveling() {
+    AdsController::ShowRewardAD(kClaimLevelingPlacement, &gameObject(), [this] {
+        _levelingPlayerBuildController->IncreaseDamagePlayer();
+        _levelingPlayerBuildController->IncreaseArmourPlayer();
+        SetShown(levelingPopUp, false);
+    });
 }
 
 // The pop-up delay stays unarmed: the next countdown request shows the next pop-up at once.

@@ -1,6 +1,6 @@
 // The built-in player on the real game scene with the army and the buildings' windows: it buys
-// barracks places it can pay for, follows a window's tutorial finger, and takes the hero into a
-// battle in which nobody falls any more.
+// barracks places it can pay for, follows the exchange tutorial's finger to its seven-fold
+// exchange, and takes the hero into a battle in which nobody falls any more.
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,8 @@ TEST_F(AutoPlayerArmy, FollowsTheExchangeTutorialsFingerInTheExchangersWindow) {
         << "the hero is at " << hero().transform().position().x << ", "
         << hero().transform().position().z;
     EXPECT_EQ(hero().CurrentResource(), 0);
-    EXPECT_GT(hero().CurrentMoney(), 6) << "the tutorial's exchange pays several times the rate";
+    EXPECT_EQ(hero().CurrentMoney(), 7 * 30 / 5)
+        << "the finger's exchange pays seven times the rate";
 }
 
 // Neither side has a barracks (the enemy's only one of wave 1 and the player's first are taken

@@ -184,6 +184,48 @@ TEST(BuildController, ABombSiteTurnsIntoItsBombAtOnceAndShowsItsWindowOnlyTheFir
     EXPECT_FALSE(game.Shown("BombWindow"));
 }
 
+// A turret site outside the build order, its turret and its window.
+Json TurretSite(const std::string& name, bool tutorial) {
+    const std::string turret = name + "Turret";
+    Json site = Obj(name, true,
+                    {{{"type", "BuildController"},
+                      {"isTutorialTurret", tutorial},
+                      {"neededResource", 1},
+                      {"completeBuilding", turret},
+                      {"tutorialWindow", name + "Window"}}});
+    Json building = Obj(turret, false,
+                        {{{"type", "TurretController"},
+                          {"buildController", name},
+                          {"projectilePrefab", "TurretShell"},
+                          {"placeSpawn", turret}}});
+    return Json::array({site, building, Obj(name + "Window", false)});
+}
+
+TEST(BuildController, OnlyTheTutorialTurretSiteMovesTheBuildOrderOn) {
+    TempSave save;
+    BaseTestLayout layout;
+    layout.extraObjects = {Obj("TurretShell", false)};
+    for (const Json& object : TurretSite("SideTurretSite", false))
+        layout.extraObjects.push_back(object);
+    for (const Json& object : TurretSite("TutorialTurretSite", true))
+        layout.extraObjects.push_back(object);
+    BaseTestScene game(save.get(), layout);
+    ASSERT_TRUE(game.loaded());
+    game.Frames(1);
+
+    game.site("SideTurretSite").GetResource();
+    game.Seconds(2.1f);
+    EXPECT_TRUE(game.Shown("SideTurretSiteTurret"));
+    EXPECT_TRUE(game.Shown("SideTurretSiteWindow")) << "completed with its window";
+    EXPECT_EQ(game.hero().CurrentBuild(), 0);
+
+    game.site("TutorialTurretSite").GetResource();
+    game.Seconds(2.1f);
+    EXPECT_TRUE(game.Shown("TutorialTurretSiteTurret"));
+    EXPECT_EQ(game.hero().CurrentBuild(), 1);
+    EXPECT_EQ(save.store().GetInt("CurrentBuild"), 1);
+}
+
 Json TwinSites(bool shares) {
     auto twin = [](bool active) {
         return Obj("Twin", active,

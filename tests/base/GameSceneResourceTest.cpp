@@ -63,7 +63,7 @@ protected:
 
 TEST_F(GameSceneResources, TheFieldStandsAndTheGuidanceLeadsToItsNearestNode) {
     EXPECT_EQ(hero().Resources().size(), 9u);
-    EXPECT_EQ(hero().BuildControllers().size(), 6u);
+    EXPECT_EQ(hero().BuildControllers().size(), 7u);
     EXPECT_EQ(Object("PlayerBase/Sites/BuildMine/Label/Count").GetComponent<UiText>()->text(),
               "0/10");
     EXPECT_FALSE(Object("PlayerBase/Sites/BuildExchanger").activeSelf());

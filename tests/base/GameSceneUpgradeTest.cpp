@@ -78,14 +78,14 @@ protected:
     FakeAds ads;
 };
 
-TEST_F(GameSceneUpgrades, TheUpgradeSitesFollowTheFirstBarracksInTheBuildOrder) {
+TEST_F(GameSceneUpgrades, TheUpgradeSitesFollowTheFirstBarracksAndTurretInTheBuildOrder) {
     Load();
     std::vector<std::string> order;
     for (const auto& site : hero().BuildControllers())
         order.push_back(site ? site->name() : "");
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"BuildMine", "BuildExchanger", "BuildBarracks0",
-                                        "BuildHeroUpgrade", "BuildHospital", "BuildTownHall"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"BuildMine", "BuildExchanger", "BuildBarracks0",
+                                               "BuildTurretWest", "BuildHeroUpgrade",
+                                               "BuildHospital", "BuildTownHall"}));
     for (const std::string& site : kUpgradeSites)
         EXPECT_FALSE(Shown("PlayerBase/Sites/" + site)) << site;
     for (const char* building : {"HeroUpgrade", "Hospital", "TownHall"})

@@ -203,6 +203,19 @@ TEST_F(Turrets, AtTheTopLevelTheWindowSaysMaxAndTheButtonDoesNothing) {
     EXPECT_FALSE(game.Shown("Turret/Stage2")) << "a level beyond the stages shows none";
 }
 
+TEST_F(Turrets, TheTopLevelGrantedByAnAdvertShowsMaxWithoutTheAdvertLabel) {
+    game.hero().SetCurrentMoney(100);
+    turret.IncreaseLevelTurret();
+    ASSERT_TRUE(game.Shown("TurretWindow/TextAD")) << "the next level is beyond the money";
+    turret.IncreaseLevelTurret();
+    ASSERT_EQ(game.ads.requests.size(), 1u);
+    game.ads.Complete(0, true);
+    ASSERT_EQ(turret.CurrentLevel(), 3);
+    EXPECT_EQ(game.Text("TurretWindow/Cost"), "MAX");
+    EXPECT_FALSE(game.Shown("TurretWindow/TextAD"));
+    EXPECT_TRUE(game.Shown("TurretWindow/TextCoin"));
+}
+
 TEST_F(Turrets, ARebuiltTurretDestroyedDuringItsCooldownFiresAgain) {
     BotController& target = game.Place("Dummy", {0, 0, 10});
     game.Frames(2);

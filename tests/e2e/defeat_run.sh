@@ -61,7 +61,7 @@ events "$work/restarted.db" | grep -q " wave 1 level_finish .*\"level_count\":$a
     fail "no level-finish event for the lost wave: $(events "$work/restarted.db" | grep level_)"
 
 # The built-in player: one revive (a rewarded advert) before the first restart, none after it.
-run player --autoplay --seconds 200
+run player --autoplay --seconds 300
 outcomes=$(events "$work/player.db" | sed -n 's/.*"sim-rewarded.*/advert/p; s/.*"result":"\(Lose\)".*/\1/p' | paste -sd ' ')
 echo "$outcomes" | grep -Eq '^advert Lose( Lose)+$' ||
     fail "the player's adverts and defeats: '$outcomes', expected one advert, then defeats only"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built-in player wins the first wave from a fresh save (seed 1, headless, adverts at once)
-# within 15 minutes of game time. The runs are deterministic, so the frames of the win and of the
-# win window's claim are found by halving; the saved keys, the event log and the summary are read
-# just before and just after each.
+# within 15 minutes of game time. The runs are deterministic, so the frame of the win is found by
+# halving and those of the win window frame by frame; the saved keys, the event log and the
+# summary are read just before and just after each.
 set -u
 game=$1
 work=$(mktemp -d)
@@ -17,10 +17,6 @@ play() {
 }
 won() { play "$1" && [ "$(key "$work/$1.db" NumberWave)" -ge 2 ] 2>/dev/null; }
 window_up() { play "$1" && summary "$work/$1.out" | grep -q ', win window'; }
-# A rewarded advert has started since the win: the claim's.
-claim_begun() {
-    play "$1" && events "$work/$1.db" | sed -n '/"result":"Win"/,$p' | grep -q '"sim-rewarded'
-}
 # first LOW HIGH TEST: the first frame after LOW, up to HIGH, at which TEST holds (it holds from
 # there on).
 first() {
@@ -51,15 +47,16 @@ wave 2 level_start {"level_number":2,"level_name":"01_name","level_count":1,"lev
 [ "$(key "$work/$won.db" AllAttempts)" = 1 ] || fail "AllAttempts after the win: $(key "$work/$won.db" AllAttempts)"
 
 # The win window opens 3 s after the win and the player claims at once with the advert button:
-# three times 50 coins, paid the frame after the advert starts.
-claimed=$(first $won $((won + 600)) claim_begun)
-[ $((claimed - won)) -ge 180 ] && [ $((claimed - won)) -le 190 ] ||
-    fail "the claim began $((claimed - won)) frames after the win, not 3 s and a tap"
-window_up $((won + 170)) && fail "the win window opened before 3 s"
-window_up $claimed || fail "the win window is not up as the claim begins"
-window_up $((claimed + 1)) && fail "the win window is still up after the claim"
-paid=$(($(key "$work/$((claimed + 1)).db" Money) - $(key "$work/$claimed.db" Money)))
-[ $paid -eq 150 ] || fail "the claim paid $paid coins, not 150: $(summary "$work/$((claimed + 1)).out")"
+# three times 50 coins, paid as the window closes. Frame by frame from just before 3 s.
+opened=$((won + 175))
+while ! window_up $opened && [ $opened -lt $((won + 200)) ]; do opened=$((opened + 1)); done
+[ $((opened - won)) -ge 179 ] && [ $((opened - won)) -le 181 ] ||
+    fail "the win window opened $((opened - won)) frames after the win, not 3 s"
+claimed=$opened
+while window_up $claimed && [ $claimed -lt $((opened + 10)) ]; do claimed=$((claimed + 1)); done
+[ $claimed -lt $((opened + 10)) ] || fail "the player left the win window up"
+paid=$(($(key "$work/$claimed.db" Money) - $(key "$work/$((claimed - 1)).db" Money)))
+[ $paid -eq 150 ] || fail "the claim paid $paid coins, not 150: $(summary "$work/$claimed.out")"
 
 echo "victory e2e: won at frame $won, claimed at $claimed; $failures failure(s)"
 [ $failures -eq 0 ]

@@ -178,6 +178,35 @@ TEST_F(GameSceneArmy, WalkingUpToTheBarracksOpensItsWindowAndWalkingAwayClosesIt
     EXPECT_FALSE(Object(window).activeSelf()) << "closed once the hero left";
 }
 
+// The hero left standing by the enemy's ranks shoots whoever comes into reach: no player army
+// is out, so every wound is the hero's.
+TEST_F(GameSceneArmy, TheStandingHeroShootsEnemyUnitsInReach) {
+    save.store().SetInt("NumberWave", 2);
+    save.store().SetInt("PrivacyPolicy", 1);
+    save.store().SetInt("Health", 100000);  // it is the shooting that is watched, not the hero
+    LoadGame(3);
+    ASSERT_TRUE(scene);
+    Seconds(20.0f);  // the enemy barracks have trained
+    std::vector<std::pair<Ref<BotController>, int>> enemies;
+    for (const Ref<BotController>& unit : waves().AllEnemyUnits())
+        enemies.emplace_back(unit, unit->Health());
+    ASSERT_FALSE(enemies.empty());
+    hero().transform().SetPosition(enemies.front().first->transform().position() +
+                                   glm::vec3(-6, 0, 0));
+    int shotsSeen = 0;
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        Frames(1);
+        for (const ProjectileController* shot : scene->FindObjectsOfType<ProjectileController>())
+            shotsSeen += shot->Character() == ProjectileCharacter::Player &&
+                         shot->gameObject().inScene() && shot->gameObject().activeInHierarchy();
+    }
+    EXPECT_GT(shotsSeen, 0) << "the hero's shots were in flight";
+    int wounded = 0;
+    for (const auto& [unit, health] : enemies)
+        wounded += !unit || unit->IsDie() || unit->Health() < health;
+    EXPECT_GT(wounded, 0);
+}
+
 // Copies of shots the armies fire, aimed by hand: whom they hurt is the layers' business.
 class GameSceneShots : public GameSceneArmy {
 protected:

@@ -89,8 +89,10 @@ TEST_F(GameScene, EveryWaveReachedHasItsBarracksAndSite) {
                       << ": " << record.source << ": " << record.message;
     }
     auto* hero = scene->FindObjectOfType<PlayerController>();
-    EXPECT_EQ(hero->BuildControllers().size(), 6u + 8u)
-        << "the tutorial's and the upgrade buildings' sites and the barracks'";
+    EXPECT_EQ(hero->BuildControllers().size(), 7u + 8u)
+        << "the tutorial's sites, the first turret's and the upgrade buildings' among them, and "
+           "the "
+           "barracks'";
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(Shown("PlayerBase/Barracks" + std::to_string(i)));
         EXPECT_TRUE(Shown("EnemyBase/EnemyBuilding" + std::to_string(i)));

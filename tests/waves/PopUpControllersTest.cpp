@@ -5,6 +5,8 @@
 
 #include "hero/PlayerController.h"
 #include "platform/ui/UiText.h"
+#include "progress/Keys.h"
+#include "progress/Progress.h"
 #include "services/AdsController.h"
 #include "tests/services/ServiceTestScene.h"
 #include "waves/PopUpControllers.h"
@@ -29,10 +31,16 @@ Json PopUpScene() {
          Obj("PopUps", {{{"type", "PopUpControllers"},
                          {"_waveController", "Waves"},
                          {"_playerController", "Hero"},
+                         {"_levelingPlayerBuildController", "Forge"},
                          {"winPopUp", "Coins"},
                          {"levelingPopUp", "Leveling"},
                          {"levelArmourText", "Leveling/Armour"},
                          {"levelDamageText", "Leveling/Damage"}}}),
+         Obj("Forge", {{{"type", "LevelingPlayerBuildController"},
+                        {"_typeBuildings", "Player"},
+                        {"buildController", "ForgeSite"},
+                        {"_playerController", "Hero"}}}),
+         Obj("ForgeSite", {{{"type", "BuildController"}}}, Json::array(), false),
          Obj("Coins", Json::array(), Json::array(), false),
          Obj("Leveling", Json::array(),
              {Obj("Armour", {{{"type", "UiText"}}}), Obj("Damage", {{{"type", "UiText"}}})},
@@ -139,6 +147,28 @@ TEST_F(RewardPopUps, OnlyTheCoinPopUpsCloseReArmsTheDelayForTheNextCountdown) {
         Seconds(0.1f);
         EXPECT_EQ(ShownCount(), c.shownAtOnce ? 1 : 0);
     }
+}
+
+// The claim's own advert first; then the forge's two purchases, paid here with the hero's coins.
+TEST_F(RewardPopUps, TheUpgradeClaimBuysADamageAndAnArmourLevelOnceItsAdvertIsWatched) {
+    game.Object("Leveling").SetActive(true);
+    game.Get<PlayerController>("Hero").SetCurrentMoney(10000);
+    const Progress progress = Progress::Of(popUps());
+    const int damage = progress.Get(keys::LevelDamage);
+    const int armour = progress.Get(keys::LevelArmour);
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        game.ads.requests.clear();
+        popUps().StsrtClaimRewardLeveling();
+        ASSERT_EQ(game.ads.requests.size(), 1u);
+        EXPECT_EQ(game.ads.requests[0].placement, "claim_reward_leveling_pop_up");
+        game.ads.Complete(0, watched);
+        game.Frames(1);
+        EXPECT_EQ(progress.Get(keys::LevelDamage), damage + (watched ? 1 : 0));
+        EXPECT_EQ(progress.Get(keys::LevelArmour), armour + (watched ? 1 : 0));
+        EXPECT_EQ(game.Shown("Leveling"), !watched) << "it stays until the reward is granted";
+    }
+    EXPECT_LT(Coins(), 10000) << "the levels themselves were paid";
 }
 
 TEST_F(RewardPopUps, EveryPopUpShownCarriesTheSavedUpgradeLevels) {
