@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-
+#include <charconv>
 #include <limits>
 
+#include "army/BarracksController.h"
 #include "base/BuildController.h"
+#include "base/CompleteBuildingController.h"
 #include "base/ResourceController.h"
 #include "hero/PlayerController.h"
 #include "hero/TouchDynamicJoystick.h"
@@ -16,7 +18,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiGraphic.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/ui/UiText.h"
 #include "ui/OffscreenMarker.h"
 #include "waves/WaveController.h"
 
@@ -31,6 +35,15 @@ constexpr float kDragPixels = 400.0f;   // beyond any stick's range: full deflec
 constexpr double kProgressEvery = 1.5;  // seconds between checks that the hero moves
 constexpr float kMinimumProgress = 0.4f;
 constexpr double kDetourSeconds = 0.8;
+// Inside the hero's sight (9 m) of a building's centre, with room for the building's size.
+constexpr float kFiringRange = 7.0f;
+// Seconds of battle without a fallen unit on either side before the hero joins in.
+constexpr double kStalledBattleSeconds = 20.0;
+// A finger's button that did nothing is not tapped again for this long: the window's other
+// offers come next.
+constexpr double kFingerPatience = 2.0;
+constexpr double kShoppingPatience = 15.0;
+constexpr double kShoppingRest = 60.0;
 
 // Lives across scene loads, so a restart does not buy a second revive in the same wave.
 struct RevivedWave {
@@ -66,13 +79,29 @@ bool IsOffer(const UiButton& button) {
     return false;
 }
 
-bool Runs(const UiButton& button, std::string_view operation) {
+// The component of type T whose `operation` the button runs, or null.
+template <class T>
+const T* BoundTo(const UiButton& button, std::string_view operation) {
     for (const EventBinding& binding : button.onClick.Bindings()) {
-        if (binding.operation && binding.operation->name == operation &&
-            dynamic_cast<const WaveController*>(binding.target.get()))
-            return true;
+        if (!binding.operation || binding.operation->name != operation) continue;
+        if (const auto* target = dynamic_cast<const T*>(binding.target.get())) return target;
     }
-    return false;
+    return nullptr;
+}
+
+bool Runs(const UiButton& button, std::string_view operation) {
+    return BoundTo<WaveController>(button, operation) != nullptr;
+}
+
+// The price on a buy button's label ("MAX" and other words read as none).
+std::optional<int> PriceOn(const UiButton& button) {
+    const UiText* label = button.gameObject().GetComponentInChildren<UiText>(true);
+    if (!label) return std::nullopt;
+    const std::string& text = label->text();
+    int price = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), price);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return price;
 }
 
 // The nearest (on the ground plane) live component of type T that `wanted` accepts.
@@ -99,12 +128,12 @@ void AutoPlayer::QueueFrame() {
     if (!hero) return Release();
     if (WatchAdvert() || FinishTap() || AnswerWaveWindow()) return;
     if (hero->IsDie()) return Release();
-    if (UseBuildingWindow() || TapWindowButton()) return;
-    const std::optional<glm::vec3> target = ChooseTarget();
-    if (!target) return Release();
+    if (FollowFinger() || BuyInBarracksWindow() || UseBuildingWindow() || TapWindowButton()) return;
+    const std::optional<Goal> goal = ChooseGoal();
+    if (!goal) return Release();
     const glm::vec3 from = hero->transform().position();
-    const glm::vec2 offset = Flat(*target - from);
-    if (math::Magnitude(offset) < kArrived) return Release();
+    const glm::vec2 offset = Flat(goal->at - from);
+    if (math::Magnitude(offset) < goal->within) return Release();
     Drag(AvoidBeingStuck(from, math::Normalized(offset)));
 }
 
@@ -142,6 +171,46 @@ bool AutoPlayer::AnswerWaveWindow() {
 // Adverts that fail or never come would leave the player tapping their button for ever.
 bool AutoPlayer::AdvertsPlay() const {
     return ads_ && (ads_->mode() == AdsMode::Simulated || ads_->mode() == AdsMode::Instant);
+}
+
+// A tutorial finger points at the button to press: the nearest one in its window.
+bool AutoPlayer::FollowFinger() {
+    const double now = scene_.time().unscaledTime;
+    if (now - fingerTappedAt_ < kFingerPatience) return false;
+    for (const UiImage* image : scene_.FindObjectsOfType<UiImage>()) {
+        if (image->name() != "Finger") continue;
+        const Transform* window = image->transform().parent();
+        const RectTransform* finger = image->GetComponent<RectTransform>();
+        if (!window || !finger) continue;
+        const UiButton* nearest = nullptr;
+        float nearestDistance = std::numeric_limits<float>::max();
+        for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+            const RectTransform* rect = button->GetComponent<RectTransform>();
+            if (!rect || !IsWithin(button->gameObject(), window->gameObject())) continue;
+            const float distance =
+                math::Distance(rect->ScreenRect().center(), finger->ScreenRect().center());
+            if (distance < nearestDistance) {
+                nearestDistance = distance;
+                nearest = button;
+            }
+        }
+        if (TapButton(nearest)) {
+            fingerTappedAt_ = now;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An open barracks window: one more place while the coins cover the price it shows.
+bool AutoPlayer::BuyInBarracksWindow() {
+    const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
+    for (const UiButton* button : scene_.FindObjectsOfType<UiButton>()) {
+        if (!IsLive(*button) || !BoundTo<BarracksController>(*button, "IncreaseUnits")) continue;
+        const std::optional<int> price = PriceOn(*button);
+        if (price && *price <= hero->CurrentMoney() && TapButton(button)) return true;
+    }
+    return false;
 }
 
 // In a building's window the player spends before it leaves: it exchanges what it carries and
@@ -196,22 +265,89 @@ void AutoPlayer::Tap(glm::vec2 point) {
     tapping_ = true;
 }
 
-std::optional<glm::vec3> AutoPlayer::ChooseTarget() const {
-    if (const OffscreenMarker* marker = scene_.FindObjectOfType<OffscreenMarker>()) {
-        for (const Ref<GameObject>& tracked : marker->TrackedObjects()) {
-            if (!tracked || !tracked->activeInHierarchy()) continue;
-            // A building is used from its window's zone, in front of it.
-            if (const Transform* zone = tracked->transform().Find("WindowZone"))
-                return zone->position();
-            return tracked->transform().position();
-        }
-    }
+std::optional<AutoPlayer::Goal> AutoPlayer::ChooseGoal() {
+    if (const auto enemy = BattleTarget()) return Goal{*enemy, kFiringRange};
     const PlayerController* hero = scene_.FindObjectOfType<PlayerController>();
     const glm::vec3 from = hero->transform().position();
+    if (const auto barracks = ShoppingTrip(from)) return Goal{*barracks, kArrived};
+    if (const auto guided = GuidedTarget()) return Goal{*guided, kArrived};
     if (hero->CurrentResource() > 0) {
-        if (auto site = NearestSiteInNeed(from)) return site;
+        if (const auto site = NearestSiteInNeed(from)) return Goal{*site, kArrived};
     }
-    return NearestNode(from);
+    if (const auto node = NearestNode(from)) return Goal{*node, kArrived};
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> AutoPlayer::GuidedTarget() const {
+    const OffscreenMarker* marker = scene_.FindObjectOfType<OffscreenMarker>();
+    if (!marker) return std::nullopt;
+    for (const Ref<GameObject>& tracked : marker->TrackedObjects()) {
+        if (!tracked || !tracked->activeInHierarchy()) continue;
+        // A building is used from its window's zone, in front of it.
+        if (const Transform* zone = tracked->transform().Find("WindowZone"))
+            return zone->position();
+        return tracked->transform().position();
+    }
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> AutoPlayer::BattleTarget() {
+    if (!BattleHasStalled()) return std::nullopt;
+    const glm::vec3 from = scene_.FindObjectOfType<PlayerController>()->transform().position();
+    return Nearest<CompleteBuildingController>(
+        scene_, from, [](const CompleteBuildingController& building) {
+            return building.Side() == TypeBuildings::Enemy && building.HealthPoints() > 0;
+        });
+}
+
+// Once the hero has joined a stalled battle it stays in it: its own kills must not make the
+// battle look alive again.
+bool AutoPlayer::BattleHasStalled() {
+    const WaveController* waves = scene_.FindObjectOfType<WaveController>();
+    const bool battle = waves && waves->IsStartWave() && !waves->IsStartTimer();
+    const double now = scene_.time().time;
+    if (!battle) {
+        inBattle_ = engaged_ = false;
+        return false;
+    }
+    const int fallen = waves->FallenUnits(TypeBot::Player) + waves->FallenUnits(TypeBot::Enemy);
+    if (!inBattle_ || fallen != fallenSeen_) {
+        inBattle_ = true;
+        fallenSeen_ = fallen;
+        quietSince_ = now;
+    }
+    engaged_ = engaged_ || now - quietSince_ >= kStalledBattleSeconds;
+    return engaged_;
+}
+
+// Any spending counts as the trip's end: the coins it went for are gone.
+std::optional<glm::vec3> AutoPlayer::ShoppingTrip(glm::vec3 from) {
+    const double now = scene_.time().time;
+    const int money = scene_.FindObjectOfType<PlayerController>()->CurrentMoney();
+    const bool spent = money < moneySeen_;
+    moneySeen_ = money;
+    const std::optional<glm::vec3> barracks =
+        now < shoppingRestUntil_ ? std::nullopt : BarracksToShopAt(from);
+    if (!barracks || spent) {
+        shoppingSince_ = -1.0;
+    } else if (shoppingSince_ < 0.0) {
+        shoppingSince_ = now;
+    } else if (now - shoppingSince_ > kShoppingPatience) {
+        shoppingRestUntil_ = now + kShoppingRest;
+        shoppingSince_ = -1.0;
+        return std::nullopt;
+    }
+    return barracks;
+}
+
+// The nearest of the player's barracks whose next place (the price its window shows) the coins
+// cover.
+std::optional<glm::vec3> AutoPlayer::BarracksToShopAt(glm::vec3 from) const {
+    const int money = scene_.FindObjectOfType<PlayerController>()->CurrentMoney();
+    return Nearest<BarracksController>(scene_, from, [money](const BarracksController& barracks) {
+        return barracks.Side() == TypeBuildings::Player && barracks.CurrentCost() <= money &&
+               barracks.RegularCapacity() < barracks.MaximumRegularCapacity();
+    });
 }
 
 std::optional<glm::vec3> AutoPlayer::NearestSiteInNeed(glm::vec3 from) const {

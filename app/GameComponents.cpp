@@ -125,13 +125,42 @@ bool LoadScene(Scene& scene, const std::filesystem::path& file, std::vector<std:
     return loaded;
 }
 
+namespace {
+
+// Where the wave cycle stands: "countdown 12.3 s", "battle", both, a countdown held (paused or
+// cut off by a defeat), or waiting for the first barracks.
+std::string DescribeWaveCycle(const WaveController& waves) {
+    std::string state = waves.IsStartWave() ? "battle" : "";
+    if (waves.IsStartTimer()) {
+        if (!state.empty()) state += " and ";
+        state += fmt::format("countdown {}{:.1f} s", waves.IsCountdownRunning() ? "" : "held at ",
+                             waves.Timer());
+    }
+    return state.empty() ? "waiting" : state;
+}
+
+std::string DescribeWaves(const Scene& scene, const WaveController& waves) {
+    std::string line = fmt::format(", wave {}, {}, fallen player {} enemy {}", waves.NumberWave(),
+                                   DescribeWaveCycle(waves), waves.FallenUnits(TypeBot::Player),
+                                   waves.FallenUnits(TypeBot::Enemy));
+    if (const std::string_view window = waves.ShownWindow(); !window.empty())
+        line += fmt::format(", {} window", window);
+    if (const float scale = scene.time().timeScale; scale != 1.0f)
+        line += fmt::format(", time scale {:g}", scale);
+    return line;
+}
+
+}  // namespace
+
 std::string DescribeProgress(Scene& scene) {
     std::string line = fmt::format("objects {}", scene.objects().size());
     if (const auto* waves = scene.FindObjectOfType<WaveController>())
-        line += fmt::format(", wave {}", waves->NumberWave());
+        line += DescribeWaves(scene, *waves);
     if (const auto* hero = scene.FindObjectOfType<PlayerController>()) {
-        line += fmt::format(", money {}, resources {}, army {}", hero->CurrentMoney(),
+        line += fmt::format(", money {}, resources {}, army {}, ", hero->CurrentMoney(),
                             hero->CurrentResource(), hero->CurrentCountArmy());
+        // An overkill takes the health below 0: a fallen hero is just down.
+        line += hero->IsDie() ? "hero down" : fmt::format("hero health {}", hero->HealthPoints());
     }
     if (const SaveStore* store = scene.store(); store && store->HasKey("DemoTicks"))
         line += fmt::format(", demo ticks {}", store->GetInt("DemoTicks"));

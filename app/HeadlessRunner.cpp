@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
+#include "app/PlayWatchdog.h"
 #include "platform/core/Scene.h"
 #include "platform/scene/SceneHost.h"
 #include "platform/store/SaveStore.h"
@@ -22,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
                 const std::atomic<bool>& stopRequested,
-                const std::function<void(Scene&)>& beforeFrame) {
+                const std::function<void(Scene&)>& beforeFrame, const uint64_t& playedFrames) {
     // Game time stands still while the time scale is 0, so the limit counts frames of 1/60 s.
     double elapsed = 0.0;
     uint64_t frames = 0;
@@ -32,12 +33,14 @@ int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
         if (options.frames && frames >= *options.frames) return true;
         return options.seconds && elapsed + 1e-9 >= *options.seconds;
     };
+    PlayWatchdog watchdog;
     int status = 0;
     while (!done()) {
         Scene& scene = *host.activeScene();
         beforeFrame(scene);
         scene.Step(kFrame);
         store.CommitFrame();
+        watchdog.Observe(scene, kFrame);
         ++frames;
         elapsed += kFrame;
         if (!host.ApplyPendingLoad()) {
@@ -50,8 +53,10 @@ int RunHeadless(SceneHost& host, SaveStore& store, const CommandLine& options,
             nextProgress = now + kProgressEvery;
         }
     }
-    std::printf("Stopped after %llu frames (%.1f s): %s\n", static_cast<unsigned long long>(frames),
-                elapsed, DescribeProgress(*host.activeScene()).c_str());
+    std::printf("Stopped after %llu frames (%.1f s, %llu of them played): %s; %s\n",
+                static_cast<unsigned long long>(frames), elapsed,
+                static_cast<unsigned long long>(playedFrames),
+                DescribeProgress(*host.activeScene()).c_str(), watchdog.Describe().c_str());
     return status;
 }
 

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     const int status =
         windowed
             ? RunWindowed(host, WindowOptionsFor(*options, *opened.store, services, beforeFrame))
-            : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame);
+            : RunHeadless(host, *opened.store, *options, gStopRequested, beforeFrame, playedFrames);
     opened.store->CommitFrame();
     return status;
 }

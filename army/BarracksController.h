@@ -58,6 +58,8 @@ public:
     int CurrentCountADUnit() const { return currentCountADUnit; }
     int CurrentCapacity() const { return currentCapacity; }
     int RegularCapacity() const { return currentCapacityUnitPlayer; }
+    int MaximumRegularCapacity() const { return maximumCapacityUnitsPlayer; }
+    int MaximumAdvertCapacity() const { return maximumCapacityUnitsADPlayer; }
     int AdvertCapacity() const { return currentCapacityUnitADPlayer; }
     int CurrentCost() const { return currentCost; }
     bool IsStartSpawn() const { return isStartSpawn; }

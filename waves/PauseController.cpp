@@ -43,6 +43,10 @@ void PauseController::ContinueGame() {
     scene().time().timeScale = 1.0f;
 }
 
+bool PauseController::IsWindowShown() const {
+    return pauseWindow && pauseWindow->activeSelf();
+}
+
 void PauseController::QuitGame() {
     if (Application* application = scene().FindService<Application>()) application->Quit();
 }

@@ -22,6 +22,7 @@ public:
     void PauseGame();
     void ContinueGame();
     void QuitGame();
+    bool IsWindowShown() const;
 
 private:
     Ref<GameObject> pauseWindow;

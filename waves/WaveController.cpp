@@ -56,9 +56,12 @@ void Append(std::vector<Ref<BotController>>& list, BotController& unit) {
     list.emplace_back(&unit);
 }
 
-void RemoveFirst(std::vector<Ref<BotController>>& list, BotController& unit) {
+// True when the unit was there.
+bool RemoveFirst(std::vector<Ref<BotController>>& list, BotController& unit) {
     auto found = std::find(list.begin(), list.end(), &unit);
-    if (found != list.end()) list.erase(found);
+    if (found == list.end()) return false;
+    list.erase(found);
+    return true;
 }
 
 // Runs `command` on every unit of a copy of `list`: a unit that dies may take itself out of the
@@ -355,9 +358,13 @@ void WaveController::AddAllUnits(BotController& bot, TypeBot typeBot) {
     if (typeBot == TypeBot::Player) Append(allPlayerUnits, bot);
 }
 
+// Only a unit that dies in battle leaves its side's list one by one, so these removals count the
+// fallen without a look at the scene.
 void WaveController::RemoveUnit(BotController& bot, TypeBot typeBot) {
-    if (typeBot == TypeBot::Enemy) RemoveFirst(allEnemyUnits, bot);
-    if (typeBot == TypeBot::Player) RemoveFirst(allPlayerUnits, bot);
+    const bool enemy = typeBot == TypeBot::Enemy;
+    if (!enemy && typeBot != TypeBot::Player) return;
+    if (RemoveFirst(enemy ? allEnemyUnits : allPlayerUnits, bot))
+        ++fallenUnits[static_cast<int>(typeBot)];
 }
 
 void WaveController::AddActiveUnit(BotController& bot) {
@@ -546,6 +553,13 @@ void WaveController::OnApplicationPause(bool paused) {
     if (IsPauseWindowDue() && _pauseController) _pauseController->PauseGame();
     // In every case the stick lets go, so the hero stops.
     if (auto* joystick = scene().FindObjectOfType<DynamicJoysctick>()) joystick->Release();
+}
+
+std::string_view WaveController::ShownWindow() const {
+    if (IsShown(loseWindow)) return "lose";
+    if (IsShown(winWindow)) return "win";
+    if (_pauseController && _pauseController->IsWindowShown()) return "pause";
+    return {};
 }
 
 bool WaveController::IsPauseWindowDue() const {

@@ -97,6 +97,13 @@ public:
     int NumberWave() const { return numberWave; }
     int AllAttempts() const { return allAttempts; }
     bool IsStartTimer() const { return isStartTimer; }
+    // The countdown is counting down: asked for, and neither paused nor cut off by a defeat.
+    bool IsCountdownRunning() const { return isStartTimer && startTimerCoroutine.IsRunning(); }
+    // The win, lose or pause window, when one is up: "win", "lose", "pause"; else empty.
+    std::string_view ShownWindow() const;
+    // Units of the side that fell in battle since the scene loaded (those a won or lost wave
+    // wipes out at once are not counted).
+    int FallenUnits(TypeBot side) const { return fallenUnits[static_cast<int>(side)]; }
     bool IsPaused() const { return isPaused; }
     // The application went to the background and no rewarded advert is pending.
     bool IsPauseWindowDue() const;
@@ -224,6 +231,7 @@ private:
     std::vector<Ref<BotController>> allEnemyUnits;
     std::vector<Ref<BotController>> allPlayerUnits;
     std::array<int, 2> defenceCalls{};
+    std::array<int, 2> fallenUnits{};
     RoutineHandle startTimerCoroutine;
     RoutineHandle delayActivateBackUpWindowCoroutine;
 };

@@ -22,10 +22,14 @@ first_cursor=$(key CurrentBuild)
 [ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 180 s in all"
 [ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
 # The last site of the build order is the town hall, whose guidance leads to the mine's pile: the
-# player collects there, which starts the exchange tutorial.
+# player collects there, which starts the exchange tutorial, and follows the tutorial's finger in
+# the exchanger's window to its seven-fold exchange (which ends it: 2).
 [ "$(key BuildTownHall)" = "1" ] || fail "the upgrade buildings are not all built after 180 s"
 [ "$(key MainBuildActivate)" = "0" ] || fail "the guidance did not take the hero to the mine's pile"
-[ "$(key TutorialFinger)" -ge 1 ] || fail "the first collection did not start the exchange tutorial"
+[ "$(key TutorialFinger)" = "2" ] ||
+    fail "the exchange tutorial was not started and followed (TutorialFinger '$(key TutorialFinger)')"
+"$game" --events --save "$work/save.db" | grep -q '"step_name":"exchange_resource_x7"' ||
+    fail "no seven-fold exchange in the event log"
 
 # What the built-in player touched, recorded and replayed on a fresh save, plays the same game.
 "$game" --headless --autoplay --record "$work/touches.txt" --save "$work/recorded.db" --seconds 30 \

@@ -13,6 +13,7 @@
 #include "platform/ui/UiSystem.h"
 #include "tests/services/ServiceDoubles.h"
 #include "tests/waves/GameSceneFixture.h"
+#include "waves/WaveController.h"
 
 namespace stackfort {
 namespace {
@@ -75,10 +76,12 @@ TEST_F(GameScenePause, EscapeOpensThePauseAndEnterOrEscapeThereContinues) {
     for (const UiKey answer : {UiKey::Enter, UiKey::Escape}) {
         Press(UiKey::Escape);
         EXPECT_TRUE(Paused());
+        EXPECT_EQ(scene->FindObjectOfType<WaveController>()->ShownWindow(), "pause");
         Frames(30);
         EXPECT_TRUE(Paused()) << "Escape waits for the next press";
         Press(answer);
         EXPECT_FALSE(Shown(kPause));
+        EXPECT_EQ(scene->FindObjectOfType<WaveController>()->ShownWindow(), "");
         EXPECT_TRUE(Shown("Canvas/UpperLayer"));
         EXPECT_EQ(scene->time().timeScale, 1.0f);
     }

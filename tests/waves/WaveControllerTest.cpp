@@ -301,6 +301,58 @@ TEST_F(Countdown, RegistriesAppendAndRemoveTheFirstOccurrenceOnly) {
     EXPECT_EQ(waves.AllEnemyUnits().size(), 1u);
 }
 
+// Only a death in battle takes a unit out of its side's list on its own; the wipe-outs of a won
+// or lost wave empty the lists without a count.
+TEST_F(Countdown, FallenUnitsCountRegisteredUnitsTakenOutOfTheirSidesList) {
+    WaveController& waves = game.waves();
+    waves.AddAllUnits(unit("UnitA"), TypeBot::Player);
+    waves.AddAllUnits(unit("UnitB"), TypeBot::Player);
+    waves.AddAllUnits(unit("Enemy"), TypeBot::Enemy);
+
+    waves.RemoveUnit(unit("UnitA"), TypeBot::Player);
+    waves.RemoveUnit(unit("UnitA"), TypeBot::Player);  // reported twice
+    waves.RemoveUnit(unit("Enemy"), TypeBot::Player);  // not on that side
+    EXPECT_EQ(waves.FallenUnits(TypeBot::Player), 1);
+    EXPECT_EQ(waves.FallenUnits(TypeBot::Enemy), 0);
+    waves.RemoveUnit(unit("Enemy"), TypeBot::Enemy);
+    EXPECT_EQ(waves.FallenUnits(TypeBot::Enemy), 1);
+
+    waves.Lose();
+    EXPECT_TRUE(waves.AllPlayerUnits().empty());
+    EXPECT_EQ(waves.FallenUnits(TypeBot::Player), 1) << "the defeat's wipe-out is not a fall";
+}
+
+TEST_F(Countdown, TellsWhetherItCountsDownAndWhichWindowWaitsForThePlayer) {
+    WaveController& waves = game.waves();
+    EXPECT_FALSE(waves.IsCountdownRunning());
+    waves.StartTimerWave(false, 0.0f);
+    game.Seconds(1.0f);
+    EXPECT_TRUE(waves.IsCountdownRunning());
+    EXPECT_EQ(waves.ShownWindow(), "");
+
+    waves.PauseGame();
+    EXPECT_FALSE(waves.IsCountdownRunning()) << "held by the pause";
+    EXPECT_TRUE(waves.IsStartTimer());
+    waves.ContinueGame();
+    game.scene().time().timeScale = 1.0f;
+    EXPECT_TRUE(waves.IsCountdownRunning());
+
+    waves.Win();
+    EXPECT_TRUE(waves.IsCountdownRunning()) << "the next wave's countdown";
+    EXPECT_EQ(waves.ShownWindow(), "");
+    game.Seconds(3.1f);
+    EXPECT_EQ(waves.ShownWindow(), "win");
+    waves.CloseWinWindow();
+    game.Frames(1);
+    EXPECT_EQ(waves.ShownWindow(), "");
+
+    waves.Lose();
+    EXPECT_FALSE(waves.IsCountdownRunning()) << "cut off by the defeat";
+    EXPECT_EQ(waves.ShownWindow(), "");
+    game.Seconds(2.1f);
+    EXPECT_EQ(waves.ShownWindow(), "lose");
+}
+
 TEST_F(Countdown, PauseStopsTheCountdownAndContinueResumesFromWhatIsLeft) {
     WaveController& waves = game.waves();
     waves.StartTimerWave(false, 0.0f);
