@@ -44,6 +44,8 @@ constexpr double kStalledBattleSeconds = 20.0;
 constexpr double kFingerPatience = 2.0;
 constexpr double kShoppingPatience = 15.0;
 constexpr double kShoppingRest = 60.0;
+// Coins enough that a round of the buildings' windows is worth the walk.
+constexpr int kSpareMoney = 200;
 
 // Lives across scene loads, so a restart does not buy a second revive in the same wave.
 struct RevivedWave {
@@ -274,8 +276,31 @@ std::optional<AutoPlayer::Goal> AutoPlayer::ChooseGoal() {
     if (hero->CurrentResource() > 0) {
         if (const auto site = NearestSiteInNeed(from)) return Goal{*site, kArrived};
     }
+    if (const auto window = SpendingRound(*hero)) return Goal{*window, kArrived};
     if (const auto node = NearestNode(from)) return Goal{*node, kArrived};
     return std::nullopt;
+}
+
+// With coins to spare the player makes the rounds of the buildings' window zones, the one it was
+// in longest ago first; in each it takes the window's offers (UseBuildingWindow).
+std::optional<glm::vec3> AutoPlayer::SpendingRound(const PlayerController& hero) {
+    if (hero.CurrentMoney() < kSpareMoney) return std::nullopt;
+    const double now = scene_.time().time;
+    Trigger* next = nullptr;
+    double oldest = std::numeric_limits<double>::infinity();
+    for (Trigger* zone : scene_.FindObjectsOfType<Trigger>()) {
+        if (!IsLive(*zone)) continue;
+        auto visit = std::find_if(zoneVisits_.begin(), zoneVisits_.end(),
+                                  [zone](const ZoneVisit& seen) { return seen.zone == zone; });
+        if (visit == zoneVisits_.end()) visit = zoneVisits_.insert(zoneVisits_.end(), {zone, -1.0});
+        if (zone->IsEntered()) visit->at = now;
+        if (visit->at < oldest) {
+            oldest = visit->at;
+            next = zone;
+        }
+    }
+    if (!next) return std::nullopt;
+    return next->transform().position();
 }
 
 std::optional<glm::vec3> AutoPlayer::GuidedTarget() const {

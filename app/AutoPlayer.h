@@ -25,9 +25,11 @@
 #include <glm/vec3.hpp>
 
 #include "platform/ui/UiButton.h"
+#include "waves/Trigger.h"
 
 namespace stackfort {
 
+class PlayerController;
 class Scene;
 class SimulatedAds;
 
@@ -68,6 +70,7 @@ private:
     // A shopping trip that has not ended in a purchase for a while is given up for a while.
     std::optional<glm::vec3> ShoppingTrip(glm::vec3 from);
     std::optional<glm::vec3> BarracksToShopAt(glm::vec3 from) const;
+    std::optional<glm::vec3> SpendingRound(const PlayerController& hero);
     std::optional<glm::vec3> NearestSiteInNeed(glm::vec3 from) const;
     std::optional<glm::vec3> NearestNode(glm::vec3 from) const;
     glm::vec2 AvoidBeingStuck(glm::vec3 hero, glm::vec2 direction);
@@ -94,6 +97,12 @@ private:
     double shoppingSince_ = -1.0;  // below 0: not shopping
     double shoppingRestUntil_ = 0.0;
     int moneySeen_ = 0;
+    // When the hero was last inside each window zone (below 0: never).
+    struct ZoneVisit {
+        Ref<Trigger> zone;
+        double at;
+    };
+    std::vector<ZoneVisit> zoneVisits_;
 };
 
 }  // namespace stackfort
