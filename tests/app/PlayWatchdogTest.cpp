@@ -22,14 +22,7 @@ protected:
     static Json Units() {
         Json units = Json::array();
         for (const char* name : {"UnitA", "UnitB"}) {
-            units.push_back(Obj(name, true,
-                                {{{"type", "BotController"},
-                                  {"_typeAttack", "Melee"},
-                                  {"_weaponController", name},
-                                  {"_navMeshAgent", name},
-                                  {"layerMaskPoint", {"Default"}}},
-                                 {{"type", "NavMeshAgent"}},
-                                 {{"type", "WeaponController"}}}));
+            units.push_back(StandingUnit(name));
         }
         return units;
     }

@@ -47,6 +47,18 @@ inline Json Obj(std::string name, bool active = true, Json components = Json::ar
             {"children", std::move(children)}};
 }
 
+// A melee unit no barracks has sent: it belongs to no spawner and stands where it is.
+inline Json StandingUnit(const std::string& name) {
+    return Obj(name, true,
+               {{{"type", "BotController"},
+                 {"_typeAttack", "Melee"},
+                 {"_weaponController", name},
+                 {"_navMeshAgent", name},
+                 {"layerMaskPoint", {"Default"}}},
+                {{"type", "NavMeshAgent"}},
+                {{"type", "WeaponController"}}});
+}
+
 inline Json GameTestObjects(const GameTestLayout& layout) {
     Json enemy = Json::array();
     Json buildings = Json::array();

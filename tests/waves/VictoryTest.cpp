@@ -66,14 +66,7 @@ protected:
         GameTestLayout layout;
         for (const char* name : {"Veteran", "Newcomer", "Raider"})
             // Units no barracks has sent: they stand where they are.
-            layout.extraObjects.push_back(Obj(name, true,
-                                              {{{"type", "BotController"},
-                                                {"_typeAttack", "Melee"},
-                                                {"_weaponController", name},
-                                                {"_navMeshAgent", name},
-                                                {"layerMaskPoint", {"Default"}}},
-                                               {{"type", "NavMeshAgent"}},
-                                               {{"type", "WeaponController"}}}));
+            layout.extraObjects.push_back(StandingUnit(name));
         return layout;
     }
     void Enlist(std::string_view name, TypeBot side = TypeBot::Player) {

@@ -139,14 +139,7 @@ protected:
         Json units = Json::array();
         // Units no barracks has sent: they belong to no wave controller and stand where they are.
         for (const char* name : {"UnitA", "UnitB", "Enemy"}) {
-            units.push_back(Obj(name, true,
-                                {{{"type", "BotController"},
-                                  {"_typeAttack", "Melee"},
-                                  {"_weaponController", name},
-                                  {"_navMeshAgent", name},
-                                  {"layerMaskPoint", {"Default"}}},
-                                 {{"type", "NavMeshAgent"}},
-                                 {{"type", "WeaponController"}}}));
+            units.push_back(StandingUnit(name));
         }
         return units;
     }
