@@ -26,6 +26,10 @@ namespace {
 // Bodies heavier or lighter than this range make Bullet's solver misbehave.
 constexpr float kMinimumMass = 1e-4f;
 
+// User index 2 of an object listed as moved since its bounds were computed (Bullet starts it
+// at -1).
+constexpr int kListed = 1;
+
 // Bad sizes, masses and layers are reported and replaced by usable ones.
 void Warn(const Component& component, const std::string& message) {
     LogWarning(LogSource(component), "{}", message);
@@ -208,6 +212,7 @@ void BulletWorld::MarkChanged(Collider& collider) {
 // Takes the collider out of Bullet; its entry stays, to be built again or freed.
 void BulletWorld::TearDown(ColliderEntry& entry) {
     if (entry.object) {
+        ForgetStaleAabb(*entry.object);
         world_->removeCollisionObject(entry.object.get());
         entry.object.reset();
     }
@@ -357,6 +362,7 @@ void BulletWorld::Remove(Rigidbody& rigidbody) {
     rigidbody.velocity_ = ToGlm(entry->body->getLinearVelocity());
     rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
     DetachAll(*entry);
+    ForgetStaleAabb(*entry->body);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
     bodies_[entry->index].reset();
     rigidbody.entry_ = nullptr;
@@ -550,6 +556,7 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
         body.setWorldTransform(pose);
+        MarkAabbStale(body);
         // A dynamic body is teleported; a kinematic one moves, and its velocity follows.
         if (!kinematic) body.setInterpolationWorldTransform(pose);
         entry.transformPosition = entry.bulletPosition = position;
@@ -606,6 +613,7 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
     entry.body->compound->updateChildTransform(child, local);
+    MarkAabbStale(*entry.body->body);
 }
 
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
@@ -622,8 +630,12 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     }
     entry.pose = ColliderPose(*entry.collider);
     object.setWorldTransform(ToBullet(entry.pose));
-    // Awake objects get fresh bounds in the step; sleeping statics only from here.
-    if (!entry.body) world_->updateSingleAabb(&object);
+    // Sleeping statics are left out of the step's refresh.
+    if (entry.body) {
+        MarkAabbStale(object);
+    } else {
+        world_->updateSingleAabb(&object);
+    }
 }
 
 // The layer matrix or a layer changed: pairs made under the old rules are dropped and made anew.
@@ -644,6 +656,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
         if (position == entry->bulletPosition && rotation == entry->bulletRotation) continue;
+        MarkAabbStale(*entry->body);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
         Transform& t = entry->rigidbody->transform();
@@ -655,7 +668,6 @@ void BulletWorld::WriteBackDynamicBodies() {
 
 void BulletWorld::SyncTransforms() {
     Sync(0.0f);
-    aabbsStale_ = true;
 }
 
 void BulletWorld::PrepareQuery() {
@@ -663,11 +675,33 @@ void BulletWorld::PrepareQuery() {
     EnsureAabbsCurrent();
 }
 
-// Bullet refreshes the bounds of moving objects at the start of a step, not after it.
+// Bullet refreshes the bounds of every moving object at the start of a step, and only there;
+// between steps only what moved since needs new bounds.
+void BulletWorld::MarkAabbStale(btCollisionObject& object) {
+    if (object.getUserIndex2() == kListed) return;
+    object.setUserIndex2(kListed);
+    staleAabbs_.push_back(&object);
+}
+
+// Before the object is freed.
+void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
+    if (object.getUserIndex2() != kListed) return;
+    object.setUserIndex2(0);
+    std::erase(staleAabbs_, &object);
+}
+
+void BulletWorld::DropStaleAabbs() {
+    for (btCollisionObject* object : staleAabbs_)
+        object->setUserIndex2(0);
+    staleAabbs_.clear();
+}
+
 void BulletWorld::EnsureAabbsCurrent() {
-    if (!aabbsStale_) return;
-    aabbsStale_ = false;
-    world_->updateAabbs();
+    for (btCollisionObject* object : staleAabbs_) {
+        object->setUserIndex2(0);
+        if (object->getBroadphaseHandle()) world_->updateSingleAabb(object);
+    }
+    staleAabbs_.clear();
 }
 
 // ---- Stepping ----
@@ -675,8 +709,8 @@ void BulletWorld::EnsureAabbsCurrent() {
 void BulletWorld::Step(float step) {
     Sync(step);
     ForgetUnsolvedContactPoints();
+    DropStaleAabbs();
     world_->stepSimulation(step, 0);
-    aabbsStale_ = true;
     WriteBackDynamicBodies();
     tracker_.Advance(CollectContacts());
 }
@@ -770,15 +804,11 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
-    bool aabbsReady = false;
+    EnsureAabbsCurrent();  // dynamic bodies moved in the step
     for (auto& entry : bodies_) {
         if (!entry->canSweep) continue;
         const btTransform& to = entry->body->getWorldTransform();
         if (to == entry->sweepFrom) continue;
-        if (!aabbsReady) {
-            EnsureAabbsCurrent();
-            aabbsReady = true;
-        }
         btScalar fraction = 1.0f;
         ColliderEntry* mover = nullptr;
         ColliderEntry* hit = nullptr;

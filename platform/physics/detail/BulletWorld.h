@@ -177,6 +177,9 @@ private:
     void SyncStandalone(ColliderEntry& entry);
     void RefreshFilters();
     void WriteBackDynamicBodies();
+    void MarkAabbStale(btCollisionObject& object);
+    void ForgetStaleAabb(btCollisionObject& object);
+    void DropStaleAabbs();
     void EnsureAabbsCurrent();
 
     // Stepping
@@ -206,7 +209,9 @@ private:
     bool structureDirty_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
-    bool aabbsStale_ = false;
+    // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
+    // it is listed).
+    std::vector<btCollisionObject*> staleAabbs_;
 };
 
 }  // namespace stackfort

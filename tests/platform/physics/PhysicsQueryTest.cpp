@@ -221,6 +221,41 @@ TEST(OverlapSphere, FollowsMovedStaticsAndShovedBodies) {
     EXPECT_GT(ball.transform().position().x, 5.0f) << "it was shoved";
 }
 
+// Queries between steps see bodies moved by code once the transforms are synced, whatever kind
+// of collider they carry; what stayed put is still found where it is.
+TEST(OverlapSphere, SyncTransformsBringsEveryMovedBodyAlong) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        bool trigger;
+    };
+    const Case cases[] = {{"kinematic with a solid", true, false},
+                          {"kinematic with a trigger", true, true},
+                          {"dynamic with a solid", false, false},
+                          {"dynamic with a trigger", false, true}};
+    for (const Case& c : cases) {
+        Scene scene;
+        PhysicsWorld& physics = scene.System<PhysicsWorld>();
+        GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+        AddBody(mover, c.kinematic).SetUseGravity(false);
+        AddSphere(mover, 0.5f, c.trigger);
+        GameObject& stayer = Place(scene, "Stayer", {5, 0, 0});
+        AddBody(stayer, c.kinematic).SetUseGravity(false);
+        AddSphere(stayer, 0.5f, c.trigger);
+        RunFrames(scene, 3);
+
+        for (const glm::vec3 to : {glm::vec3(-20, 0, 0), glm::vec3(-40, 0, 0)}) {
+            mover.transform().SetPosition(to);
+            physics.SyncTransforms();
+            EXPECT_EQ(Names(physics.OverlapSphere(to, 0.1f)), std::vector<std::string>{"Mover"})
+                << c.name << " at " << to.x;
+            EXPECT_TRUE(physics.OverlapSphere(to + glm::vec3(20, 0, 0), 0.1f).empty())
+                << c.name << " left " << to.x + 20;
+            EXPECT_EQ(physics.OverlapSphere({5, 0, 0}, 0.1f).size(), 1u) << c.name;
+        }
+    }
+}
+
 // ---- Raycast ----
 
 TEST(Raycast, ReportsTheNearestAcceptedHit) {
