@@ -22,7 +22,7 @@ namespace {
 
 // The next turns are looked for over this many polygons of the path: finding them costs in
 // proportion, and the steering needs only the next two.
-constexpr size_t kCorridorWindow = 8;
+constexpr size_t kCorridorWindow = 5;
 constexpr int kMaxPathPolygons = 2048;
 constexpr int kPathNodes = 4096;
 // Turns are found again when the agent enters another polygon, comes near the next turn, or
@@ -46,11 +46,11 @@ constexpr float kMovedTolerance = 1e-3f;
 constexpr float kUnlimitedDistance = 1e5f;
 constexpr float kFirstSearchExtent = 2.0f;
 
-// Walking agents plan their velocity around neighbours and walls, the costliest part of the
-// crowd; with none in range (as of the last frame) there is nothing to plan around. Standing
-// agents are only pushed out of overlaps. Avoidance keeps an agent a radius off the walls,
-// which the bake already did, so on the last stretch it is left out: otherwise a destination
-// by a wall could never be reached.
+// Walking agents plan their velocity around neighbours (and then walls too), the costliest part
+// of the crowd; with no neighbour in range (as of the last frame) there is nothing to plan
+// around: the path already keeps a radius off the walls, as the bake did. Standing agents are
+// only pushed out of overlaps. On the last stretch avoidance is left out: it keeps an agent a
+// radius off the walls, so a destination by a wall could never be reached.
 constexpr unsigned char kSteeringFlags = DT_CROWD_SEPARATION;
 constexpr unsigned char kAvoidingFlags = kSteeringFlags | DT_CROWD_OBSTACLE_AVOIDANCE;
 constexpr unsigned char kStandingFlags = 0;
@@ -412,8 +412,8 @@ void NavCrowd::FollowPath(Agent& agent) {
 }
 
 // The path drops what the agent has walked past. An agent pushed off the path into a polygon
-// beside it finds its way back through that polygon's neighbour on the path; false when it
-// strayed further.
+// beside it finds its way back through the polygon it came from; false when it strayed
+// further.
 bool NavCrowd::TrackPolygon(Agent& agent) {
     const dtPolyRef current = crowd_->getAgent(agent.crowdIndex)->corridor.getFirstPoly();
     std::vector<dtPolyRef>& path = agent.path;
@@ -424,10 +424,6 @@ bool NavCrowd::TrackPolygon(Agent& agent) {
     const auto ahead = std::find(path.begin() + 1, window, current);
     if (ahead != window) {
         path.erase(path.begin(), ahead);
-        return true;
-    }
-    if (path.size() > 1 && Adjacent(current, path[1])) {
-        path.front() = current;
         return true;
     }
     if (Adjacent(current, path.front())) {
