@@ -63,6 +63,21 @@ bool ChildShapesMeet(const btCollisionShape* a, const btCollisionShape* b) {
     return first->world->LeavesMeet(*first, *second);
 }
 
+// The broadphase pairs bounds fattened for motion. Where the solver has no say (a trigger, or
+// no dynamic body) the pair's manifold is emptied every step, so two objects whose own bounds
+// are apart have nothing to find.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    const btBroadphaseProxy& a = *pair.m_pProxy0;
+    const btBroadphaseProxy& b = *pair.m_pProxy1;
+    if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax) &&
+        !dispatcher.needsResponse(static_cast<const btCollisionObject*>(a.m_clientObject),
+                                  static_cast<const btCollisionObject*>(b.m_clientObject))) {
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 // ---- Construction ----
@@ -70,6 +85,7 @@ bool ChildShapesMeet(const btCollisionShape* a, const btCollisionShape* b) {
 BulletWorld::BulletWorld() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
     // re-file their bounds every few steps instead of every step.
@@ -168,6 +184,19 @@ PhysicsPose BulletWorld::ColliderPose(const Collider& collider) {
     const Transform& t = collider.transform();
     const glm::quat rotation = t.rotation();
     return {t.position() + rotation * (collider.center() * t.lossyScale()), rotation};
+}
+
+// A part's pose in its body's space. On the body's own object that is its scaled centre,
+// exactly: worked out through the world poses it would wobble by rounding as the body moves.
+btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
+    const Collider& collider = *part.collider;
+    const Transform& bodyTransform = part.body->rigidbody->transform();
+    if (&collider.transform() == &bodyTransform) {
+        return btTransform(btQuaternion::getIdentity(),
+                           ToBullet(collider.center() * bodyTransform.lossyScale()));
+    }
+    return ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
+           ToBullet(ColliderPose(collider));
 }
 
 PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
@@ -319,9 +348,7 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
 void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
     entry.body = &body;
     entry.part = true;
-    const Transform& bodyTransform = body.rigidbody->transform();
-    const btTransform bodyPose = ToBullet(bodyTransform.position(), bodyTransform.rotation());
-    entry.local = bodyPose.inverse() * ToBullet(ColliderPose(*entry.collider));
+    entry.local = LocalPose(entry);
     auto at =
         std::upper_bound(body.parts.begin(), body.parts.end(), &entry,
                          [](const ColliderEntry* x, const ColliderEntry* y) {
@@ -603,10 +630,7 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
         Build(entry);  // a new shape; the body rebuilds its compound
         return;
     }
-    const Transform& bodyTransform = entry.body->rigidbody->transform();
-    const btTransform local =
-        ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
-        ToBullet(ColliderPose(*entry.collider));
+    const btTransform local = LocalPose(entry);
     if (local == entry.local) return;
     entry.local = local;
     auto& parts = entry.body->parts;

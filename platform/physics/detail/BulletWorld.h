@@ -192,6 +192,7 @@ private:
     static BodyEntry* BodyOf(const btCollisionObject* object);
     int ValidLayer(const Collider& collider) const;
     static PhysicsPose ColliderPose(const Collider& collider);
+    static btTransform LocalPose(const ColliderEntry& part);
 
     LayerMatrix layers_;
     ContactTracker tracker_;

@@ -169,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"ScaledOffsetBoxMissed", OffsetBoxUnderScaledParent, {5.5f, 0, 0}, 0.4f, false}),
     [](const auto& info) { return info.param.name; });
 
+// A body's own off-centre collider moves with it: turned +90 degrees about Y and scaled by 2,
+// a centre of (1, 0, 0) sits 2 along -Z from the object.
+TEST(OverlapSphere, OffCentreColliderOnAMovingBodyFollowsItsTurnAndScale) {
+    for (const bool kinematic : {true, false}) {
+        Scene scene;
+        GameObject& cart = Place(scene, "Cart", {0, 0, 0});
+        cart.transform().SetRotation(math::Euler(0, 90, 0));
+        cart.transform().SetLocalScale({2, 2, 2});
+        AddBody(cart, kinematic).SetUseGravity(false);
+        AddBox(cart, {1, 1, 1}).SetCenter({1, 0, 0});
+        cart.AddComponent<Mover>().velocity = {3, 0, 0};
+        PhysicsWorld& physics = scene.System<PhysicsWorld>();
+        for (int frame = 0; frame < 30; ++frame) {
+            scene.Step(kFrame);
+            const glm::vec3 at = cart.transform().position();
+            EXPECT_EQ(physics.OverlapSphere(at + glm::vec3(0, 0, -2), 0.1f).size(), 1u)
+                << (kinematic ? "kinematic" : "dynamic") << ", frame " << frame;
+            EXPECT_EQ(physics.OverlapSphere(at + glm::vec3(0, 0, -3.3f), 0.4f).size(), 1u);
+            EXPECT_TRUE(physics.OverlapSphere(at, 0.5f).empty()) << "its own origin is clear";
+        }
+        EXPECT_GT(cart.transform().position().x, 1.0f);
+    }
+}
+
 TEST(OverlapSphere, SkipsDisabledAndInactiveCollidersAndBadQueries) {
     Scene scene;
     GameObject& a = Place(scene, "A", {0, 0, 0});
