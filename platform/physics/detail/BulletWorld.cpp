@@ -86,7 +86,8 @@ BulletWorld::BulletWorld() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
     dispatcher_->setNearCallback(&NearCallback);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairs_ = std::make_unique<PairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
     // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
     // re-file their bounds every few steps instead of every step.
     broadphase_->setVelocityPrediction(1.0f);

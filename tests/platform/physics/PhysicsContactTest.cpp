@@ -231,6 +231,42 @@ TEST(LeavingInside, ExitOfAColliderOnAChildReachesTheBodyObjectToo) {
         << "the body's object hears of its child's colliders";
 }
 
+// A chain of touching bodies (each touches only its neighbours) loses its middle: exactly the
+// pairs of the destroyed end, the rest go on, and new pairs form over the freed places.
+TEST(LeavingInside, DestroyingPartOfAChainEndsOnlyItsOwnPairs) {
+    Journal journal;
+    Scene scene;
+    std::vector<GameObject*> links;
+    for (int i = 0; i < 12; ++i) {
+        GameObject& link = Place(scene, "L" + std::to_string(i), {0.6f * i, 0, 0});
+        AddBody(link, true);
+        AddSphere(link, 0.5f, i % 2 == 0);
+        Log(link, journal);
+        links.push_back(&link);
+    }
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    RunFrames(scene, 3);
+    ASSERT_EQ(physics.contactCount(), 11u);
+
+    for (int i = 3; i <= 5; ++i)
+        scene.Destroy(*links[i]);
+    RunFrames(scene, 5);
+    EXPECT_EQ(physics.contactCount(), 7u);
+    EXPECT_EQ(journal.Count("L2", "TriggerExit") + journal.Count("L2", "CollisionExit"), 1);
+    EXPECT_EQ(journal.Count("L6", "TriggerExit") + journal.Count("L6", "CollisionExit"), 1);
+    EXPECT_EQ(journal.Folded("L7", "L8"), (Phases{"TriggerEnter", "TriggerStay"}));
+
+    links[2]->transform().SetPosition({3.0f, 0, 0});  // next to L6 at 3.6
+    for (int i = 12; i < 16; ++i) {
+        GameObject& link = Place(scene, "L" + std::to_string(i), {0.6f * i, 0, 0});
+        AddBody(link, true);
+        AddSphere(link, 0.5f, true);
+    }
+    RunFrames(scene, 3);
+    EXPECT_EQ(physics.contactCount(), 7u - 1u + 1u + 4u) << "2 left 1 and met 6; 4 new links";
+    EXPECT_TRUE(WellFormed(journal));
+}
+
 // ---- Layers ----
 
 struct LayerCase {
