@@ -78,6 +78,16 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+// Bullet's world, but the velocities of kinematic bodies come from SyncBody, for those it
+// holds and those it does not alike: Bullet would go over every object it holds for them.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void saveKinematicState(btScalar) override {}
+};
+
 }  // namespace
 
 // ---- Construction ----
@@ -92,8 +102,8 @@ BulletWorld::BulletWorld() {
     // re-file their bounds every few steps instead of every step.
     broadphase_->setVelocityPrediction(1.0f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), configuration_.get());
+    world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                             configuration_.get());
     world_->setGravity(ToBullet(gravity_));
     // Static objects sleep and are refreshed by hand when code moves them.
     world_->setForceUpdateAllAabbs(false);
@@ -520,8 +530,12 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     }
     // A kinematic body without solid colliders meets nothing itself (its triggers are objects
     // of their own): keeping it out of Bullet halves the work of crowds of trigger-carrying units.
-    if (!rigidbody.isKinematic() || !entry.parts.empty()) {
-        // Bullet derives a kinematic body's velocity from its last pose: not from before a pause.
+    // One with colliders only collides: its motion is worked out here (SyncBody), so Bullet's
+    // dynamics need not go over it every step.
+    if (rigidbody.isKinematic()) {
+        if (!entry.parts.empty()) world_->addCollisionObject(&body);
+    } else {
+        // The bounds of a dynamic body span its last motion: not one from before it left.
         body.setInterpolationWorldTransform(body.getWorldTransform());
         world_->addRigidBody(&body);
     }
@@ -568,6 +582,23 @@ void BulletWorld::Sync(float step) {
     if (filtersDirty_) RefreshFilters();
 }
 
+namespace {
+
+// Its motion over the coming step, which pushes what it meets; Bullet works it out only for
+// the bodies it simulates.
+void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step) {
+    const btTransform& to = body.getWorldTransform();
+    btVector3 linear = (to.getOrigin() - from.getOrigin()) / step;
+    btVector3 angular(0.0f, 0.0f, 0.0f);
+    if (!(to.getBasis() == from.getBasis())) {
+        btTransformUtil::calculateVelocity(from, to, step, linear, angular);
+    }
+    body.setLinearVelocity(linear);
+    body.setAngularVelocity(angular);
+}
+
+}  // namespace
+
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     Transform& t = entry.rigidbody->transform();
@@ -590,17 +621,7 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         entry.transformPosition = entry.bulletPosition = position;
         entry.transformRotation = entry.bulletRotation = rotation;
     }
-    if (kinematic && !body.isInWorld() && step > 0.0f) {
-        // Bullet works out the motion of the kinematic bodies it holds, not of this one.
-        btVector3 linear(0.0f, 0.0f, 0.0f);
-        btVector3 angular(0.0f, 0.0f, 0.0f);
-        if (!(entry.sweepFrom == body.getWorldTransform())) {
-            btTransformUtil::calculateVelocity(entry.sweepFrom, body.getWorldTransform(), step,
-                                               linear, angular);
-        }
-        body.setLinearVelocity(linear);
-        body.setAngularVelocity(angular);
-    }
+    if (kinematic && step > 0.0f) SetKinematicVelocity(body, entry.sweepFrom, step);
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
