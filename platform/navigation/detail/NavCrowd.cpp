@@ -157,9 +157,10 @@ bool NavCrowd::UseMesh(NavMeshPtr baked) {
 
 bool NavCrowd::InitCrowd(int slots) {
     capacity_ = slots;
-    // The crowd's neighbour grid has cells of three times this radius: cells of a few agents'
-    // width keep the neighbour search to a handful of cells.
-    if (!crowd_->init(slots, std::max(settings_.agentRadius * 2.0f, 0.1f), mesh_.get()))
+    // The crowd's neighbour grid has cells of three times this radius: twelve agent radii, as
+    // wide as the box an agent searches for neighbours (six radii each way) at the default
+    // range, so a search looks into four cells rather than nine smaller ones.
+    if (!crowd_->init(slots, std::max(settings_.agentRadius * 4.0f, 0.1f), mesh_.get()))
         return false;
     dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = static_cast<unsigned char>(settings_.avoidanceDivisions);
