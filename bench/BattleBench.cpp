@@ -161,8 +161,8 @@ private:
         const uint32_t opponents = PhysicsWorld::LayerBit(kEnemy - unit.side);
         const uint32_t targets = opponents | PhysicsWorld::LayerBit(kBuilding);
         const glm::vec3 at = unit.transform->position();
-        preferred_ = physics.OverlapSphere(at, kSearchRadius, opponents, false);
-        all_ = physics.OverlapSphere(at, kSearchRadius, targets, false);
+        physics.OverlapSphere(at, kSearchRadius, opponents, false, preferred_);
+        physics.OverlapSphere(at, kSearchRadius, targets, false, all_);
         if (!all_.empty()) unit.target = &all_.back()->transform();
         found_ += preferred_.size() + all_.size();
         searches_ += 2;

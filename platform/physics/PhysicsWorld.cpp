@@ -30,13 +30,17 @@ constexpr float kLongestRay = 1e6f;
 
 namespace {
 
+// Into a buffer the world keeps from query to query.
 class BoundsCollector : public btBroadphaseAabbCallback {
 public:
+    explicit BoundsCollector(std::vector<const btCollisionObject*>& buffer) : found(buffer) {
+        found.clear();
+    }
     bool process(const btBroadphaseProxy* proxy) override {
         found.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<const btCollisionObject*> found;
+    std::vector<const btCollisionObject*>& found;
 };
 
 bool QueryAccepts(const ColliderEntry& entry, uint32_t layerMask, bool includeTriggers) {
@@ -204,20 +208,26 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
 std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius,
                                                    uint32_t layerMask, bool includeTriggers) {
     std::vector<Collider*> found;
+    OverlapSphere(centre, radius, layerMask, includeTriggers, found);
+    return found;
+}
+
+void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask,
+                                 bool includeTriggers, std::vector<Collider*>& out) {
+    out.clear();
     if (!std::isfinite(radius) || radius < 0.0f || !std::isfinite(centre.x) ||
         !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
-        return found;
+        return;
     }
     impl_->PrepareQuery();
-    BoundsCollector bounds;
-    bounds.found.reserve(64);
+    BoundsCollector bounds(impl_->queryScratch());
     const btVector3 reach(radius, radius, radius);
     impl_->pairBroadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds);
     const auto test = [&](const ColliderEntry& leaf) {
         if (!QueryAccepts(leaf, layerMask, includeTriggers)) return;
         const PhysicsPose pose = impl_->WorldPose(leaf);
         if (leaf.geometry.OverlapsSphere(pose.position, pose.rotation, centre, radius)) {
-            found.push_back(leaf.collider);
+            out.push_back(leaf.collider);
         }
     };
     for (const btCollisionObject* object : bounds.found) {
@@ -230,10 +240,9 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(glm::vec3 centre, float radiu
             }
         }
     }
-    std::sort(found.begin(), found.end(), [](const Collider* a, const Collider* b) {
+    std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) {
         return a->creationIndex() < b->creationIndex();
     });
-    return found;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,

@@ -74,6 +74,9 @@ public:
     std::vector<Collider*> OverlapSphere(glm::vec3 centre, float radius,
                                          uint32_t layerMask = kAllLayers,
                                          bool includeTriggers = true);
+    // The same into `out`, which is cleared first: a caller searching often keeps one buffer.
+    void OverlapSphere(glm::vec3 centre, float radius, uint32_t layerMask, bool includeTriggers,
+                       std::vector<Collider*>& out);
     // The nearest collider along the ray within maxDistance. A ray starting inside a collider
     // does not report that collider.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,

@@ -147,6 +147,7 @@ public:
     void PrepareQuery();
     btCollisionWorld& collisionWorld() { return *world_; }
     btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
+    std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
     PhysicsPose WorldPose(const ColliderEntry& entry) const;
     size_t colliderCount() const;
@@ -215,6 +216,7 @@ private:
     // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
     // it is listed).
     std::vector<btCollisionObject*> staleAabbs_;
+    std::vector<const btCollisionObject*> queryScratch_;
 };
 
 }  // namespace stackfort

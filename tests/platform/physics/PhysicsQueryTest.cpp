@@ -71,11 +71,13 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
     };
     const Query queries[] = {
         {{0, 0, 0}, 5, PhysicsWorld::kAllLayers, true},
+        {{0, 0, 0}, std::nanf(""), PhysicsWorld::kAllLayers, true},
         {{8, 0, -3}, 6, PhysicsWorld::kAllLayers, false},
         {{-5, 0, 5}, 7, PhysicsWorld::LayerBit(1) | PhysicsWorld::LayerBit(3), true},
         {{3, 0, 3}, 0, PhysicsWorld::kAllLayers, true},
         {{40, 0, 40}, 5, PhysicsWorld::kAllLayers, true},
     };
+    std::vector<Collider*> buffer;             // one for every query, holding the answer before
     for (int round = 0; round < 2; ++round) {  // before any step, then after some
         for (const Query& q : queries) {
             const std::vector<Collider*> expected =
@@ -84,6 +86,8 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
                 << "round " << round << ", radius " << q.radius;
             EXPECT_EQ(physics.OverlapSphere(q.centre, q.radius, q.mask, q.triggers), expected)
                 << "a repeated query answers the same";
+            physics.OverlapSphere(q.centre, q.radius, q.mask, q.triggers, buffer);
+            EXPECT_EQ(buffer, expected) << "into a reused buffer, radius " << q.radius;
         }
         RunFrames(scene, 10);
     }
