@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -63,19 +64,45 @@ bool ChildShapesMeet(const btCollisionShape* a, const btCollisionShape* b) {
     return first->world->LeavesMeet(*first, *second);
 }
 
+// Bullet's dispatcher, knowing its world.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* configuration, BulletWorld& world)
+        : btCollisionDispatcher(configuration), world(world) {}
+    BulletWorld& world;
+};
+
 // The broadphase pairs bounds fattened for motion. Where the solver has no say (a trigger, or
 // no dynamic body) the pair's manifold is emptied every step, so two objects whose own bounds
-// are apart have nothing to find.
+// are apart have nothing to find, and trigger pairs need only know whether they overlap.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     const btBroadphaseProxy& a = *pair.m_pProxy0;
     const btBroadphaseProxy& b = *pair.m_pProxy1;
-    if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax) &&
-        !dispatcher.needsResponse(static_cast<const btCollisionObject*>(a.m_clientObject),
-                                  static_cast<const btCollisionObject*>(b.m_clientObject))) {
-        return;
+    const auto* first = static_cast<const btCollisionObject*>(a.m_clientObject);
+    const auto* second = static_cast<const btCollisionObject*>(b.m_clientObject);
+    if (!dispatcher.needsResponse(first, second)) {
+        if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) return;
+        if (static_cast<Dispatcher&>(dispatcher).world.OverlapTriggers(*first, *second)) return;
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// The leaves of a Bullet object: its collider, or its body's parts.
+std::span<ColliderEntry* const> LeavesOf(const btCollisionObject& object, ColliderEntry*& single) {
+    switch (object.getUserIndex()) {
+        case kColliderOwner:
+            single = static_cast<ColliderEntry*>(object.getUserPointer());
+            return {&single, 1};
+        case kBodyOwner:
+            return static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+        default:
+            return {};
+    }
+}
+
+bool IsSphere(const ColliderEntry& entry) {
+    return entry.geometry.kind == ColliderShape::Kind::Sphere;
 }
 
 // Bullet's world, but the velocities of kinematic bodies come from SyncBody, for those it
@@ -94,7 +121,7 @@ protected:
 
 BulletWorld::BulletWorld() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), *this);
     dispatcher_->setNearCallback(&NearCallback);
     pairs_ = std::make_unique<PairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
@@ -174,6 +201,36 @@ bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObjec
     const auto [bitsA, maskA] = bitsAndMask(a);
     const auto [bitsB, maskB] = bitsAndMask(b);
     return (bitsA & maskB) != 0 && (bitsB & maskA) != 0;
+}
+
+// A trigger pair where one side of each meeting pair of leaves is a sphere: the exact test a
+// query uses, instead of Bullet's contact points. False, leaving the pair to Bullet, when any
+// meeting pair is solid on both sides or has no sphere.
+bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b) {
+    ColliderEntry* singleA = nullptr;
+    ColliderEntry* singleB = nullptr;
+    const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
+    const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            if (!(x->trigger || y->trigger) || !(IsSphere(*x) || IsSphere(*y))) return false;
+        }
+    }
+    for (ColliderEntry* x : leavesA) {
+        for (ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            const ColliderEntry& sphere = IsSphere(*x) ? *x : *y;
+            const ColliderEntry& other = &sphere == x ? *y : *x;
+            const PhysicsPose at = WorldPose(sphere);
+            const PhysicsPose pose = WorldPose(other);
+            if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
+                                              sphere.geometry.radius)) {
+                triggerContacts_.push_back({x->collider, y->collider, true});
+            }
+        }
+    }
+    return true;
 }
 
 bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const {
@@ -775,7 +832,8 @@ void BulletWorld::ForgetUnsolvedContactPoints() {
 }
 
 std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
-    std::vector<ContactTracker::Contact> contacts;
+    std::vector<ContactTracker::Contact> contacts = std::move(triggerContacts_);
+    triggerContacts_.clear();
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(i);

@@ -156,6 +156,8 @@ public:
     // Pair rules, asked by Bullet while it pairs objects and their children.
     bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
+    // Called by the narrow phase; true when it found the pair's touches itself.
+    bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
 
 private:
     // Building
@@ -217,6 +219,7 @@ private:
     // it is listed).
     std::vector<btCollisionObject*> staleAabbs_;
     std::vector<const btCollisionObject*> queryScratch_;
+    std::vector<ContactTracker::Contact> triggerContacts_;  // found in this step's narrow phase
 };
 
 }  // namespace stackfort
