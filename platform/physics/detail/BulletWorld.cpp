@@ -105,14 +105,48 @@ bool IsSphere(const ColliderEntry& entry) {
     return entry.geometry.kind == ColliderShape::Kind::Sphere;
 }
 
-// Bullet's world, but the velocities of kinematic bodies come from SyncBody, for those it
-// holds and those it does not alike: Bullet would go over every object it holds for them.
+// Bullet's world, but:
+// - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
+//   not alike: Bullet would go over every object it holds for them;
+// - the bounds of a swept mover span its whole motion since the last step, so its sweep needs
+//   to look only at what it is paired with.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                  btConstraintSolver* solver, btCollisionConfiguration* configuration,
+                  const BulletWorld& world)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), world_(world) {}
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject& object = *m_collisionObjects[i];
+            if (!m_forceUpdateAllAabbs && !object.isActive()) continue;
+            if (const btTransform* from = world_.SweptFrom(object)) {
+                SetSweptAabb(object, *from);
+            } else {
+                updateSingleAabb(&object);
+            }
+        }
+    }
 
 protected:
     void saveKinematicState(btScalar) override {}
+
+private:
+    void SetSweptAabb(btCollisionObject& object, const btTransform& from) {
+        const btCollisionShape& shape = *object.getCollisionShape();
+        btVector3 min, max, endMin, endMax;
+        shape.getAabb(from, min, max);
+        shape.getAabb(object.getWorldTransform(), endMin, endMax);
+        min.setMin(endMin);
+        max.setMax(endMax);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                  gContactBreakingThreshold);
+        getBroadphase()->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
+                                 m_dispatcher1);
+    }
+
+    const BulletWorld& world_;
 };
 
 }  // namespace
@@ -130,7 +164,7 @@ BulletWorld::BulletWorld() {
     broadphase_->setVelocityPrediction(1.0f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                             configuration_.get());
+                                             configuration_.get(), *this);
     world_->setGravity(ToBullet(gravity_));
     // Static objects sleep and are refreshed by hand when code moves them.
     world_->setForceUpdateAllAabbs(false);
@@ -894,15 +928,39 @@ private:
 
 }  // namespace
 
+// The mover's bounds spanned its motion in the step (see DynamicsWorld), so what it may have
+// met along the way is what it was paired with.
 ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransform& from,
                                           const btTransform& to, btScalar& fraction) {
     const btCollisionObject& moverObject =
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    world_->convexSweepTest(mover.shape.get(), from, to, callback);
+    for (btBroadphaseProxy* partner : pairs_->Partners(moverObject.getBroadphaseHandle())) {
+        if (callback.m_closestHitFraction == 0.0f) break;
+        if (!callback.needsCollision(partner)) continue;
+        auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);
+        btCollisionWorld::objectQuerySingle(mover.shape.get(), from, to, object,
+                                            object->getCollisionShape(),
+                                            object->getWorldTransform(), callback, 0.0f);
+    }
     if (callback.hit) fraction = callback.m_closestHitFraction;
     return callback.hit;
+}
+
+const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const {
+    switch (object.getUserIndex()) {
+        case kColliderOwner: {
+            const auto& entry = *static_cast<const ColliderEntry*>(object.getUserPointer());
+            return entry.canSweep ? &entry.sweepFrom : nullptr;
+        }
+        case kBodyOwner: {
+            const auto& entry = *static_cast<const BodyEntry*>(object.getUserPointer());
+            return entry.canSweep ? &entry.sweepFrom : nullptr;
+        }
+        default:
+            return nullptr;
+    }
 }
 
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,

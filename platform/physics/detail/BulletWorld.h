@@ -156,6 +156,8 @@ public:
     // Pair rules, asked by Bullet while it pairs objects and their children.
     bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
+    // Where a mover swept this step started, null for any other object.
+    const btTransform* SweptFrom(const btCollisionObject& object) const;
     // Called by the narrow phase; true when it found the pair's touches itself.
     bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
 

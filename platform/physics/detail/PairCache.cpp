@@ -46,6 +46,12 @@ void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* disp
     }
 }
 
+const std::vector<btBroadphaseProxy*>& PairCache::Partners(const btBroadphaseProxy* proxy) const {
+    static const std::vector<btBroadphaseProxy*> kNone;
+    const auto found = partners_.find(proxy);
+    return found == partners_.end() ? kNone : found->second;
+}
+
 void PairCache::Unlink(btBroadphaseProxy* from, btBroadphaseProxy* partner) {
     auto found = partners_.find(from);
     if (found == partners_.end()) return;

@@ -22,6 +22,9 @@ public:
                                                btDispatcher* dispatcher) override;
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
 
+    // What the proxy is paired with: everything whose bounds meet its own, and maybe more.
+    const std::vector<btBroadphaseProxy*>& Partners(const btBroadphaseProxy* proxy) const;
+
 private:
     void Unlink(btBroadphaseProxy* from, btBroadphaseProxy* partner);
 
