@@ -321,7 +321,7 @@ void PhysicsWorld::ApplySettings(Rigidbody& body) {
 }
 
 glm::vec3 PhysicsWorld::BodyVelocity(const Rigidbody& body) const {
-    return body.entry_ ? ToGlm(body.entry_->body->getLinearVelocity()) : body.velocity_;
+    return body.entry_ ? ToGlm(impl_->Motion(*body.entry_).getLinearVelocity()) : body.velocity_;
 }
 
 void PhysicsWorld::SetBodyVelocity(Rigidbody& body, glm::vec3 velocity) {
@@ -333,7 +333,8 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& body, glm::vec3 velocity) {
 }
 
 glm::vec3 PhysicsWorld::BodyAngularVelocity(const Rigidbody& body) const {
-    return body.entry_ ? ToGlm(body.entry_->body->getAngularVelocity()) : body.angularVelocity_;
+    return body.entry_ ? ToGlm(impl_->Motion(*body.entry_).getAngularVelocity())
+                       : body.angularVelocity_;
 }
 
 void PhysicsWorld::SetBodyAngularVelocity(Rigidbody& body, glm::vec3 velocity) {

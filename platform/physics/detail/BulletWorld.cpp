@@ -488,7 +488,7 @@ void BulletWorld::Add(Rigidbody& rigidbody) {
 void BulletWorld::Remove(Rigidbody& rigidbody) {
     BodyEntry* entry = rigidbody.entry_;
     if (!entry) return;
-    rigidbody.velocity_ = ToGlm(entry->body->getLinearVelocity());
+    rigidbody.velocity_ = ToGlm(Motion(*entry).getLinearVelocity());
     rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
     DetachAll(*entry);
     ForgetStaleAabb(*entry->body);
@@ -569,6 +569,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
 
 // Mass, damping, locks, gravity and the kinematic flag; (re)adds the body to the world.
 void BulletWorld::ApplySettings(BodyEntry& entry) {
+    Motion(entry);  // a body turning dynamic goes on as it moved
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
@@ -712,7 +713,26 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         entry.transformPosition = entry.bulletPosition = position;
         entry.transformRotation = entry.bulletRotation = rotation;
     }
-    if (kinematic && step > 0.0f) SetKinematicVelocity(body, entry.sweepFrom, step);
+    if (kinematic && step > 0.0f) {
+        entry.motionFrom = entry.sweepFrom;
+        entry.motionStep = step;
+        entry.motionPending = true;
+    }
+}
+
+const btRigidBody& BulletWorld::Motion(BodyEntry& entry) {
+    if (entry.motionPending) {
+        entry.motionPending = false;
+        SetKinematicVelocity(*entry.body, entry.motionFrom, entry.motionStep);
+    }
+    return *entry.body;
+}
+
+// Only a dynamic body feels a kinematic one's velocity (the solver pushes it).
+void BulletWorld::ResolveMotion() {
+    if (world_->getNonStaticRigidBodies().size() == 0) return;
+    for (auto& entry : bodies_)
+        Motion(*entry);
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
@@ -845,6 +865,7 @@ void BulletWorld::EnsureAabbsCurrent() {
 
 void BulletWorld::Step(float step) {
     Sync(step);
+    ResolveMotion();
     ForgetUnsolvedContactPoints();
     DropStaleAabbs();
     world_->stepSimulation(step, 0);

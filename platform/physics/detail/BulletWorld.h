@@ -113,6 +113,11 @@ struct BodyEntry {
     std::optional<glm::quat> moveRotation;
     btTransform sweepFrom = btTransform::getIdentity();
     bool canSweep = false;
+    // A kinematic body's motion over the last step, turned into velocities when they are asked
+    // for or a dynamic body may meet it.
+    btTransform motionFrom = btTransform::getIdentity();
+    float motionStep = 0.0f;
+    bool motionPending = false;
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
@@ -142,6 +147,8 @@ public:
     // Time
     void Step(float step);
     void SyncTransforms();
+    // The body's velocities, brought up to date.
+    const btRigidBody& Motion(BodyEntry& entry);
 
     // Queries: structure built and bounds current first.
     void PrepareQuery();
@@ -178,6 +185,7 @@ private:
     void BuildPending();
     void Sync(float step);
     void SyncBody(BodyEntry& entry, float step);
+    void ResolveMotion();
     void SyncCollider(ColliderEntry& entry);
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);

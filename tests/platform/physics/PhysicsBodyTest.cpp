@@ -127,6 +127,25 @@ TEST(DynamicBody, KinematicWhileSwitchedAndDynamicAgainAfter) {
     EXPECT_LT(ball.transform().position().y, fallen - 0.5f);
 }
 
+TEST(DynamicBody, AKinematicBodyTurnedDynamicGoesOnAsItMoved) {
+    Scene scene;
+    GameObject& cart = Place(scene, "Cart", {0, 0, 0});
+    Rigidbody& body = AddBody(cart, true);
+    body.SetUseGravity(false);
+    AddSphere(cart, 0.5f);
+    cart.AddComponent<Mover>().velocity = {2, 0, 1};
+    for (int frame = 0; frame < 10; ++frame)
+        scene.Step(0.02f);  // one step a frame
+
+    scene.Destroy(*cart.GetComponent<Mover>());
+    body.SetKinematic(false);
+    const float x = cart.transform().position().x;
+    for (int frame = 0; frame < 50; ++frame)
+        scene.Step(0.02f);
+    EXPECT_NEAR(cart.transform().position().x - x, 2.0f, 0.05f);
+    EXPECT_NEAR(body.velocity().z, 1.0f, 1e-3f);
+}
+
 TEST(DynamicBody, DeactivatedBodyResumesWithItsVelocity) {
     Scene scene;
     GameObject& ball = Place(scene, "Ball", {0, 0, 0});
