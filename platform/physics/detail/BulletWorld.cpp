@@ -260,7 +260,7 @@ bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionO
             const PhysicsPose pose = WorldPose(other);
             if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
                                               sphere.geometry.radius)) {
-                triggerContacts_.push_back({x->collider, y->collider, true});
+                contacts_.push_back({x->collider, y->collider, true});
             }
         }
     }
@@ -868,9 +868,11 @@ void BulletWorld::Step(float step) {
     ResolveMotion();
     ForgetUnsolvedContactPoints();
     DropStaleAabbs();
+    contacts_.clear();
     world_->stepSimulation(step, 0);
     WriteBackDynamicBodies();
-    tracker_.Advance(CollectContacts());
+    CollectContacts();
+    tracker_.Advance(contacts_);
 }
 
 // Bullet keeps contact points from step to step for its solver, and only drops one once it has
@@ -886,9 +888,9 @@ void BulletWorld::ForgetUnsolvedContactPoints() {
     }
 }
 
-std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
-    std::vector<ContactTracker::Contact> contacts = std::move(triggerContacts_);
-    triggerContacts_.clear();
+// Into contacts_, after the trigger pairs the narrow phase found.
+void BulletWorld::CollectContacts() {
+    std::vector<ContactTracker::Contact>& contacts = contacts_;
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(i);
@@ -906,7 +908,6 @@ std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
         }
     }
     CollectSweeps(contacts);
-    return contacts;
 }
 
 namespace {

@@ -198,7 +198,7 @@ private:
 
     // Stepping
     void ForgetUnsolvedContactPoints();
-    std::vector<ContactTracker::Contact> CollectContacts();
+    void CollectContacts();
     void CollectSweeps(std::vector<ContactTracker::Contact>& contacts);
     ColliderEntry* FirstSweepHit(ColliderEntry& mover, const btTransform& from,
                                  const btTransform& to, btScalar& fraction);
@@ -229,7 +229,7 @@ private:
     // it is listed).
     std::vector<btCollisionObject*> staleAabbs_;
     std::vector<const btCollisionObject*> queryScratch_;
-    std::vector<ContactTracker::Contact> triggerContacts_;  // found in this step's narrow phase
+    std::vector<ContactTracker::Contact> contacts_;  // this step's, kept for their room
 };
 
 }  // namespace stackfort
