@@ -27,7 +27,7 @@ constexpr int kMaxPathPolygons = 2048;
 constexpr int kPathNodes = 4096;
 // Turns are found again when the agent enters another polygon, comes near the next turn, or
 // after this many frames (avoidance may have pushed it aside).
-constexpr uint64_t kCornerInterval = 4;
+constexpr uint64_t kCornerInterval = 8;
 // Closer than this to a turn (2D) the agent stands on it.
 constexpr float kOnCorner = 0.01f;
 // Shortcuts across the path (a raycast towards the turn after next) are sought for each agent

@@ -763,6 +763,8 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
         Build(entry);  // a new shape; the body rebuilds its compound
         return;
     }
+    // On the body's own object only the scale or the centre move it, and either rebuilds it.
+    if (&t == &entry.body->rigidbody->transform()) return;
     const btTransform local = LocalPose(entry);
     if (local == entry.local) return;
     entry.local = local;
