@@ -1,8 +1,8 @@
 // The battle, one fixed step (and its frame) at a time, as the game runs it:
 // - units of two sides (two layers) walk the baked field of buildings (navigation obstacles and
 //   static box colliders) with crowd avoidance, each with a kinematic body, a solid body collider
-//   and a trigger; a unit that arrives picks another random destination, so all keep walking,
-//   the crowd's costliest case;
+//   and a trigger; a unit that arrives picks another random destination within 50 units, so
+//   all keep walking (the crowd's costliest case) and fight around where they are;
 // - every 0.5 s each unit searches around itself with two sphere overlaps (preferred targets,
 //   then all targets), and 0.25 s later checks the distance to its target and fires when in
 //   range; the searches and checks are spread over the steps; every step each unit turns
@@ -11,10 +11,11 @@
 //   their first touch of a unit of the other side or of a building; at most 15% as many fly as
 //   there are units.
 // BM_Battle packs more units on one 200 x 200 field; BM_BattleConstantDensity grows the field
-// with the units, so the cost per unit should stay nearly flat.
+// with the units (the walks stay as long), so the cost per unit should stay nearly flat.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +42,7 @@ constexpr float kShotLife = 2.0f;
 constexpr float kShotShare = 0.15f;   // shots in flight per unit, at most
 constexpr float kTurnSpeed = 360.0f;  // degrees per second
 constexpr float kUnitsPerSquare = 1000.0f / (200.0f * 200.0f);
+constexpr float kRoaming = 50.0f;  // how far away along each axis a next destination may be
 
 enum Layer { kDefault, kBuilding, kPlayer, kEnemy, kPlayerShot, kEnemyShot, kLayerCount };
 
@@ -143,7 +145,7 @@ private:
         trigger.SetCenter({0.0f, 1.0f, 0.0f});
         auto& agent = object.AddComponent<NavMeshAgent>();
         agent.updateRotation = false;  // the unit turns itself, towards its target
-        agent.SetDestination(RandomPoint());
+        agent.SetDestination(PointNear(object.transform().position()));
         units_.push_back({&agent, &object.transform(), side});
     }
 
@@ -151,7 +153,7 @@ private:
         for (Unit& unit : units_) {
             NavMeshAgent& agent = *unit.agent;
             if (!agent.pathPending() && agent.remainingDistance() < 1.0f)
-                agent.SetDestination(RandomPoint());
+                agent.SetDestination(PointNear(unit.transform->position()));
         }
     }
 
@@ -205,6 +207,14 @@ private:
     glm::vec3 RandomPoint() {
         const float half = size_ / 2 - 2;
         return {scene_.random().Range(-half, half), 0.0f, scene_.random().Range(-half, half)};
+    }
+
+    glm::vec3 PointNear(glm::vec3 at) {
+        const float half = size_ / 2 - 2;
+        const auto near = [&](float x) {
+            return std::clamp(x + scene_.random().Range(-kRoaming, kRoaming), -half, half);
+        };
+        return {near(at.x), 0.0f, near(at.z)};
     }
 
     float size_;
