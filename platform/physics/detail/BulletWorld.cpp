@@ -314,18 +314,18 @@ void BulletWorld::Add(Collider& collider) {
     entry->world = this;
     entry->index = colliders_.size();
     collider.entry_ = entry.get();
+    NeedsBuild(*entry);
     colliders_.push_back(std::move(entry));
-    structureDirty_ = true;
 }
 
 void BulletWorld::Remove(Collider& collider, bool exits) {
     ColliderEntry* entry = collider.entry_;
     if (!entry) return;
     TearDown(*entry);
+    if (entry->dirty) std::erase(pendingColliders_, entry);
     colliders_[entry->index].reset();
     collider.entry_ = nullptr;
     needsCompaction_ = true;
-    structureDirty_ = true;
     // Last: the Exits run game code, which may enable this collider again.
     if (exits) {
         tracker_.Forget(collider);
@@ -335,9 +335,19 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
 }
 
 void BulletWorld::MarkChanged(Collider& collider) {
-    if (!collider.entry_) return;
-    collider.entry_->dirty = true;
-    structureDirty_ = true;
+    if (collider.entry_) NeedsBuild(*collider.entry_);
+}
+
+void BulletWorld::NeedsBuild(ColliderEntry& entry) {
+    if (entry.dirty) return;
+    entry.dirty = true;
+    pendingColliders_.push_back(&entry);
+}
+
+void BulletWorld::NeedsRebuild(BodyEntry& entry) {
+    if (entry.dirty) return;
+    entry.dirty = true;
+    pendingBodies_.push_back(&entry);
 }
 
 // Takes the collider out of Bullet; its entry stays, to be built again or freed.
@@ -353,11 +363,10 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
             std::erase(body.parts, &entry);
             // The compound still points at the shape until it is rebuilt.
             body.retiredShapes.push_back(std::move(entry.shape));
-            body.dirty = true;
+            NeedsRebuild(body);
         } else {
             std::erase(body.triggers, &entry);
         }
-        structureDirty_ = true;
     }
     entry.shape.reset();
     entry.body = nullptr;
@@ -457,7 +466,7 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
                              return x->collider->creationIndex() < y->collider->creationIndex();
                          });
     body.parts.insert(at, &entry);
-    body.dirty = true;
+    NeedsRebuild(body);
 }
 
 void BulletWorld::Add(Rigidbody& rigidbody) {
@@ -493,6 +502,7 @@ void BulletWorld::Remove(Rigidbody& rigidbody) {
     DetachAll(*entry);
     ForgetStaleAabb(*entry->body);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
+    if (entry->dirty) std::erase(pendingBodies_, entry);
     bodies_[entry->index].reset();
     rigidbody.entry_ = nullptr;
     needsCompaction_ = true;
@@ -506,9 +516,8 @@ void BulletWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (layers_.Collide(layerA, layerB) == collide) return;
     layers_.SetCollision(layerA, layerB, collide);
     for (auto& body : bodies_) {
-        if (body) body->dirty = true;  // their layer unions change
+        if (body) NeedsRebuild(*body);  // their layer unions change
     }
-    structureDirty_ = true;
     filtersDirty_ = true;
 }
 
@@ -525,11 +534,10 @@ size_t BulletWorld::colliderCount() const {
 void BulletWorld::MarkSubtreeDirty(GameObject& object) {
     for (const auto& component : object.components()) {
         auto* collider = dynamic_cast<Collider*>(component.get());
-        if (collider && collider->entry_) collider->entry_->dirty = true;
+        if (collider && collider->entry_) NeedsBuild(*collider->entry_);
     }
     for (Transform* child : object.transform().children())
         MarkSubtreeDirty(child->gameObject());
-    structureDirty_ = true;
 }
 
 // Frees a body's colliders to re-attach (to a body further up, or as statics) at the next build.
@@ -537,15 +545,14 @@ void BulletWorld::DetachAll(BodyEntry& entry) {
     for (ColliderEntry* part : entry.parts) {
         part->body = nullptr;
         part->part = false;
-        part->dirty = true;
+        NeedsBuild(*part);
     }
     for (ColliderEntry* trigger : entry.triggers) {
         trigger->body = nullptr;
-        trigger->dirty = true;
+        NeedsBuild(*trigger);
     }
     entry.parts.clear();
     entry.triggers.clear();
-    structureDirty_ = true;
 }
 
 void BulletWorld::RebuildCompound(BodyEntry& entry) {
@@ -634,43 +641,56 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     body.forceActivationState(DISABLE_DEACTIVATION);
 }
 
+namespace {
+
+// Drops the removed entries; only those after the first gap move and are renumbered.
+template <class Entry>
+void Squeeze(std::vector<std::unique_ptr<Entry>>& entries) {
+    const auto gap = std::find(entries.begin(), entries.end(), nullptr);
+    const auto first = static_cast<size_t>(gap - entries.begin());
+    entries.erase(std::remove(gap, entries.end(), nullptr), entries.end());
+    for (size_t i = first; i < entries.size(); ++i)
+        entries[i]->index = i;
+}
+
+}  // namespace
+
 void BulletWorld::Compact() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
-    std::erase(colliders_, nullptr);
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        colliders_[i]->index = i;
-    std::erase(bodies_, nullptr);
-    for (size_t i = 0; i < bodies_.size(); ++i)
-        bodies_[i]->index = i;
+    Squeeze(colliders_);
+    Squeeze(bodies_);
 }
 
 // ---- Syncing ----
 
 // Structure only: what was added, removed or reshaped since the last build.
+// Building colliders may list bodies; entries built meanwhile stay listed, no longer dirty.
 void BulletWorld::BuildPending() {
-    if (!structureDirty_) return;
-    structureDirty_ = false;
-    Compact();
-    for (auto& entry : colliders_) {
-        if (entry && entry->dirty) Build(*entry);
+    for (ColliderEntry* entry : pendingColliders_) {
+        if (entry->dirty) Build(*entry);
     }
-    for (auto& body : bodies_) {
-        if (body && body->dirty) RebuildCompound(*body);
+    pendingColliders_.clear();
+    RebuildPendingBodies();
+}
+
+void BulletWorld::RebuildPendingBodies() {
+    for (BodyEntry* body : pendingBodies_) {
+        if (body->dirty) RebuildCompound(*body);
     }
+    pendingBodies_.clear();
 }
 
 // `step` is the time the coming step covers, 0 when syncing for queries only.
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
+    sweepers_.clear();
     for (auto& body : bodies_)
         SyncBody(*body, step);
     for (auto& entry : colliders_)
         SyncCollider(*entry);
-    for (auto& body : bodies_) {
-        if (body->dirty) RebuildCompound(*body);
-    }
+    RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
 }
 
@@ -704,6 +724,7 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     entry.sweepFrom = body.getWorldTransform();
     const bool kinematic = entry.rigidbody->isKinematic();
     entry.canSweep = entry.rigidbody->continuousDetection() && kinematic;
+    if (entry.canSweep) sweepers_.push_back(&entry);
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
         body.setWorldTransform(pose);
@@ -745,7 +766,7 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
     if (layer != entry.layer) {
         entry.layer = layer;
         if (entry.part) {
-            entry.body->dirty = true;
+            NeedsRebuild(*entry.body);
         } else {
             filtersDirty_ = true;
         }
@@ -991,8 +1012,7 @@ const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
     EnsureAabbsCurrent();  // dynamic bodies moved in the step
-    for (auto& entry : bodies_) {
-        if (!entry->canSweep) continue;
+    for (BodyEntry* entry : sweepers_) {
         const btTransform& to = entry->body->getWorldTransform();
         if (to == entry->sweepFrom) continue;
         btScalar fraction = 1.0f;

@@ -74,7 +74,7 @@ struct ColliderEntry {
     Collider* collider = nullptr;
     BulletWorld* world = nullptr;
     size_t index = 0;           // in BulletWorld's colliders until the next compaction
-    bool dirty = true;          // to be (re)built before the next use
+    bool dirty = false;         // listed to be (re)built before the next use
     BodyEntry* body = nullptr;  // the rigid body it moves with, when attached
     bool part = false;          // a solid child of the body's compound
     bool trigger = false;
@@ -96,7 +96,7 @@ struct ColliderEntry {
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
     size_t index = 0;    // in BulletWorld's bodies until the next compaction
-    bool dirty = false;  // its compound must be rebuilt
+    bool dirty = false;  // listed: its compound must be rebuilt
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
@@ -179,6 +179,9 @@ private:
     void RebuildCompound(BodyEntry& entry);
     void ApplySettings(BodyEntry& entry);
     void MarkSubtreeDirty(GameObject& object);
+    void NeedsBuild(ColliderEntry& entry);
+    void NeedsRebuild(BodyEntry& entry);
+    void RebuildPendingBodies();
     void Compact();
 
     // Syncing
@@ -222,7 +225,10 @@ private:
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order; null = removed
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
-    bool structureDirty_ = false;
+    // What to build before the next use, each listed once (its dirty flag says so).
+    std::vector<ColliderEntry*> pendingColliders_;
+    std::vector<BodyEntry*> pendingBodies_;
+    std::vector<BodyEntry*> sweepers_;  // continuous kinematic bodies, as of the last sync
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
     // Objects moved since Bullet last computed their bounds, each once (its user index 2 says

@@ -133,7 +133,8 @@ void ContactTracker::DeliverOne(const Event& event) {
 
 void ContactTracker::NotifySide(Collider& self, Collider& other, Phase phase, bool trigger) {
     GameObject& own = self.gameObject();
-    Rigidbody* body = self.attachedRigidbody();
+    // Without a parent the collider's body, if any, is on its own object.
+    Rigidbody* body = self.transform().parent() ? self.attachedRigidbody() : nullptr;
     NotifyObject(own, other, phase, trigger);
     if (body && &body->gameObject() != &own)
         NotifyObject(body->gameObject(), other, phase, trigger);
