@@ -47,10 +47,12 @@ constexpr float kUnlimitedDistance = 1e5f;
 constexpr float kFirstSearchExtent = 2.0f;
 
 // Walking agents plan their velocity around neighbours (and then walls too), the costliest part
-// of the crowd; with no neighbour in range (as of the last frame) there is nothing to plan
-// around: the path already keeps a radius off the walls, as the bake did. Standing agents are
-// only pushed out of overlaps. On the last stretch avoidance is left out: it keeps an agent a
+// of the crowd; with no neighbour on a collision course (as of the last frame) there is nothing
+// to plan around: the path already keeps a radius off the walls, as the bake did. Standing agents
+// are only pushed out of overlaps. On the last stretch avoidance is left out: it keeps an agent a
 // radius off the walls, so a destination by a wall could never be reached.
+// A neighbour passing closer than this many times the two radii summed is planned around.
+constexpr float kCourseReach = 1.5f;
 constexpr unsigned char kSteeringFlags = DT_CROWD_SEPARATION;
 constexpr unsigned char kAvoidingFlags = kSteeringFlags | DT_CROWD_OBSTACLE_AVOIDANCE;
 constexpr unsigned char kStandingFlags = 0;
@@ -577,8 +579,26 @@ float NavCrowd::SpeedLimit(const Agent& agent) const {
 unsigned char NavCrowd::SteeringFlags(const Agent& agent) const {
     if (!agent.walking) return kStandingFlags;
     if (IsArriving(agent)) return kSteeringFlags;
-    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
-    return a->nneis > 0 ? kAvoidingFlags : kSteeringFlags;
+    return OnCollisionCourse(*crowd_->getAgent(agent.crowdIndex)) ? kAvoidingFlags : kSteeringFlags;
+}
+
+// Whether, keeping to their velocities (its own as it means to walk), a neighbour of last
+// frame comes within reach of the agent before the avoidance's horizon: others walking alongside
+// or away need no planning around.
+bool NavCrowd::OnCollisionCourse(const dtCrowdAgent& a) const {
+    const float horizon = crowd_->getObstacleAvoidanceParams(0)->horizTime;
+    for (int i = 0; i < a.nneis; ++i) {
+        const dtCrowdAgent& other = *crowd_->getAgent(a.neis[i].idx);
+        const glm::vec2 apart{other.npos[0] - a.npos[0], other.npos[2] - a.npos[2]};
+        const glm::vec2 closing{other.vel[0] - a.dvel[0], other.vel[2] - a.dvel[2]};
+        const float speed = glm::dot(closing, closing);
+        const float t =
+            speed > 0.0f ? std::clamp(-glm::dot(apart, closing) / speed, 0.0f, horizon) : 0.0f;
+        const float reach = kCourseReach * (a.params.radius + other.params.radius);
+        const glm::vec2 nearest = apart + closing * t;
+        if (glm::dot(nearest, nearest) < reach * reach) return true;
+    }
+    return false;
 }
 
 // On the last corner of the path and within the slow-down distance of it.

@@ -141,6 +141,7 @@ private:
     void Steer(Agent& agent);
     float SpeedLimit(const Agent& agent) const;
     unsigned char SteeringFlags(const Agent& agent) const;
+    bool OnCollisionCourse(const dtCrowdAgent& a) const;
     bool IsArriving(const Agent& agent) const;
     void Finish(Agent& agent, float deltaTime);
     void WritePose(Agent& agent, float deltaTime);
