@@ -174,6 +174,12 @@ void Transform::SetAsLastSibling() {
 }
 
 void Transform::MarkWorldDirty() {
+    // Descendants of a dirty transform are already dirty: they were marked with it.
+    if (worldDirty_) return;
+    if (children_.empty()) {
+        worldDirty_ = true;
+        return;
+    }
     // A stack, not recursion: a hierarchy may be deeper than the call stack.
     std::vector<Transform*> pending{this};
     while (!pending.empty()) {

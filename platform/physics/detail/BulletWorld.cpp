@@ -1,7 +1,8 @@
 // Bullet's side of the physics world.
 //
-// Sections: pair filters - construction - pair rules - building (colliders and bodies into
-// Bullet objects) - syncing (transforms into Bullet, simulated poses back) - stepping (contacts
+// Sections: pair filters and Bullet's world and dispatcher as used here - construction - pair
+// rules (and the exact trigger tests) - building (colliders and bodies into Bullet objects) -
+// syncing (transforms into Bullet, simulated poses back, kinematic motion) - stepping (contacts
 // and the sweeps of fast movers).
 
 #include "platform/physics/detail/BulletWorld.h"
