@@ -32,14 +32,19 @@ void ComponentIndex::Remove(const Component& component) {
 
 void ComponentIndex::NoteDestroyed(const Component& component) {
     auto found = listOfType_.find(typeid(component));
-    if (found != listOfType_.end()) lists_[found->second].hasDestroyed = true;
+    if (found != listOfType_.end()) lists_[found->second].destroyed.push_back(&component);
 }
 
+// By address: a large scene's components are not each visited for a few destroyed ones.
 void ComponentIndex::Purge() {
     for (List& list : lists_) {
-        if (!list.hasDestroyed) continue;
-        std::erase_if(list.entries, [](const Entry& entry) { return !IsLive(entry); });
-        list.hasDestroyed = false;
+        if (list.destroyed.empty()) continue;
+        std::sort(list.destroyed.begin(), list.destroyed.end());
+        std::erase_if(list.entries, [&](const Entry& entry) {
+            return std::binary_search(list.destroyed.begin(), list.destroyed.end(),
+                                      entry.component);
+        });
+        list.destroyed.clear();
     }
 }
 

@@ -63,7 +63,7 @@ private:
     };
     struct List {
         std::vector<Entry> entries;
-        bool hasDestroyed = false;
+        std::vector<const Component*> destroyed;  // still in entries until the next purge
     };
     // The lists whose type is a match for one queried type, and the lists not yet decided.
     struct Matches {

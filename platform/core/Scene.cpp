@@ -455,17 +455,19 @@ void Scene::DestroyComponentNow(Component& component) {
     if (component.gameObject().inScene_) index_.NoteDestroyed(component);
 }
 
-void Scene::DestroySubtree(GameObject& root) {
-    std::vector<GameObject*> visited;
+// Appends the tree's objects to `destroyed`.
+void Scene::DestroySubtree(GameObject& root, std::vector<const GameObject*>& destroyed) {
+    const size_t first = destroyed.size();
     VisitTree(root, [&](GameObject& object) {
         for (auto& component : object.components_)
             DestroyComponentNow(*component);
-        visited.push_back(&object);
+        destroyed.push_back(&object);
     });
     // Children go before their parents, so an object's references die after its descendants'.
-    for (auto object = visited.rbegin(); object != visited.rend(); ++object) {
-        (*object)->transform().MarkDestroyed();
-        (*object)->MarkDestroyed();
+    for (size_t i = destroyed.size(); i-- > first;) {
+        auto* object = const_cast<GameObject*>(destroyed[i]);
+        object->transform().MarkDestroyed();
+        object->MarkDestroyed();
     }
 }
 
@@ -483,10 +485,11 @@ void Scene::DestroyQueued() {
         }
         const auto objects = std::move(objectsToDestroy_);
         objectsToDestroy_.clear();
+        std::vector<const GameObject*> destroyed;
         for (const auto& ref : objects) {
             GameObject* object = ref.get();
             if (!object) continue;
-            DestroySubtree(*object);
+            DestroySubtree(*object, destroyed);
             object->transform().DetachFromParent();
         }
         // The memory is still there: drop the dead from the update lists, then free it.
@@ -498,8 +501,15 @@ void Scene::DestroyQueued() {
         for (auto [owner, component] : removed) {
             std::erase_if(owner->components_, [&](auto& c) { return c.get() == component; });
         }
-        std::erase_if(objects_, [](const auto& o) { return o->IsDestroyed(); });
-        std::erase_if(detached_, [](const auto& o) { return o->IsDestroyed(); });
+        // By address, without touching every object of a large scene.
+        std::sort(destroyed.begin(), destroyed.end());
+        const auto gone = [&](const auto& o) {
+            return std::binary_search(destroyed.begin(), destroyed.end(), o.get());
+        };
+        if (!destroyed.empty()) {
+            std::erase_if(objects_, gone);
+            std::erase_if(detached_, gone);
+        }
     }
 }
 

@@ -192,7 +192,7 @@ private:
     void ForEachSystem(Hook&& hook);
     void MarkDestroying(GameObject& object);
     void DestroyQueued();
-    void DestroySubtree(GameObject& object);
+    void DestroySubtree(GameObject& object, std::vector<const GameObject*>& destroyed);
     void DestroyComponentNow(Component& component);
     void ForEachActiveComponent(const std::function<void(Component&)>& action);
 

@@ -174,6 +174,12 @@ void Transform::SetAsLastSibling() {
 }
 
 void Transform::MarkWorldDirty() {
+    // Descendants of a dirty transform are already dirty: they were marked with it.
+    if (worldDirty_) return;
+    if (children_.empty()) {
+        worldDirty_ = true;
+        return;
+    }
     // A stack, not recursion: a hierarchy may be deeper than the call stack.
     std::vector<Transform*> pending{this};
     while (!pending.empty()) {
@@ -195,6 +201,10 @@ void Transform::DetachFromParent() {
 
 void Transform::UpdateWorld() const {
     if (!worldDirty_) return;
+    if (!parent_ || !parent_->worldDirty_) {
+        ComposeWorld();
+        return;
+    }
     // From the highest dirty ancestor down, without recursion.
     std::vector<const Transform*> chain;
     for (const Transform* t = this; t && t->worldDirty_; t = t->parent_)
@@ -204,8 +214,12 @@ void Transform::UpdateWorld() const {
 }
 
 void Transform::ComposeWorld() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                            glm::toMat4(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    // Translation * rotation * scale, written out.
+    glm::mat4 local = glm::toMat4(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
     if (parent_) {
         world_ = parent_->world_ * local;
         worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);

@@ -30,9 +30,12 @@ constexpr float kLongestRay = 1e6f;
 
 namespace {
 
+// Into a buffer the world keeps from query to query.
 class BoundsCollector : public btBroadphaseAabbCallback {
 public:
-    explicit BoundsCollector(std::vector<const btCollisionObject*>& found) : found(found) {}
+    explicit BoundsCollector(std::vector<const btCollisionObject*>& buffer) : found(buffer) {
+        found.clear();
+    }
     bool process(const btBroadphaseProxy* proxy) override {
         found.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
@@ -217,9 +220,7 @@ void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
         return;
     }
     impl_->PrepareQuery();
-    std::vector<const btCollisionObject*>& candidates = impl_->queryCandidates();
-    candidates.clear();
-    BoundsCollector bounds(candidates);
+    BoundsCollector bounds(impl_->queryScratch());
     const btVector3 reach(radius, radius, radius);
     impl_->pairBroadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds);
     const auto test = [&](const ColliderEntry& leaf) {
@@ -229,7 +230,7 @@ void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
             found.push_back(leaf.collider);
         }
     };
-    for (const btCollisionObject* object : candidates) {
+    for (const btCollisionObject* object : bounds.found) {
         if (object->getUserIndex() == kColliderOwner) {
             test(*static_cast<const ColliderEntry*>(object->getUserPointer()));
         } else if (object->getUserIndex() == kBodyOwner) {
@@ -320,7 +321,7 @@ void PhysicsWorld::ApplySettings(Rigidbody& body) {
 }
 
 glm::vec3 PhysicsWorld::BodyVelocity(const Rigidbody& body) const {
-    return body.entry_ ? ToGlm(body.entry_->body->getLinearVelocity()) : body.velocity_;
+    return body.entry_ ? ToGlm(impl_->Motion(*body.entry_).getLinearVelocity()) : body.velocity_;
 }
 
 void PhysicsWorld::SetBodyVelocity(Rigidbody& body, glm::vec3 velocity) {
@@ -332,7 +333,8 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& body, glm::vec3 velocity) {
 }
 
 glm::vec3 PhysicsWorld::BodyAngularVelocity(const Rigidbody& body) const {
-    return body.entry_ ? ToGlm(body.entry_->body->getAngularVelocity()) : body.angularVelocity_;
+    return body.entry_ ? ToGlm(impl_->Motion(*body.entry_).getAngularVelocity())
+                       : body.angularVelocity_;
 }
 
 void PhysicsWorld::SetBodyAngularVelocity(Rigidbody& body, glm::vec3 velocity) {

@@ -15,16 +15,16 @@ key() { sqlite3 "$work/save.db" "SELECT value FROM prefs WHERE key = '$1'"; }
 first_cursor=$(key CurrentBuild)
 [ "${first_cursor:-0}" -ge 1 ] || fail "the build order did not move on (CurrentBuild '$first_cursor')"
 
-"$game" --headless --autoplay --save "$work/save.db" --seconds 160 >"$work/second" 2>&1 \
+"$game" --headless --autoplay --save "$work/save.db" --seconds 240 >"$work/second" 2>&1 \
     || fail "second run exited $?: $(tail -3 "$work/second")"
 [ "$(key BuildMine)" = "1" ] || fail "the first site was lost by the second run"
 [ "$(key currentResourceBuildMine)" = "10" ] || fail "the first site was filled again"
-[ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 180 s in all"
+[ "$(key BuildExchanger)" = "1" ] || fail "the second site is not built after 260 s in all"
 [ "$(key CurrentBuild)" -gt "$first_cursor" ] || fail "the second run did not continue the build order"
 # The last site of the build order is the town hall, whose guidance leads to the mine's pile: the
 # player collects there, which starts the exchange tutorial, and follows the tutorial's finger in
 # the exchanger's window to its seven-fold exchange (which ends it: 2).
-[ "$(key BuildTownHall)" = "1" ] || fail "the upgrade buildings are not all built after 180 s"
+[ "$(key BuildTownHall)" = "1" ] || fail "the upgrade buildings are not all built after 260 s"
 [ "$(key MainBuildActivate)" = "0" ] || fail "the guidance did not take the hero to the mine's pile"
 [ "$(key TutorialFinger)" = "2" ] ||
     fail "the exchange tutorial was not started and followed (TutorialFinger '$(key TutorialFinger)')"

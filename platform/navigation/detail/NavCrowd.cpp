@@ -20,16 +20,20 @@ namespace stackfort {
 
 namespace {
 
-// A planned path is handed to the crowd a window at a time: the crowd finds its corners along
-// the whole corridor every frame, so a long corridor would cost in proportion to its length.
-// The crowd's target is the window's end, so it never plans on its own; the window is topped
-// up well before the agent gets near that end and slows down.
+// The next turns are looked for over this many polygons of the path: finding them costs in
+// proportion, and the steering needs only the next two.
+constexpr size_t kCorridorWindow = 5;
 constexpr int kMaxPathPolygons = 2048;
-constexpr int kCorridorWindow = 10;
-constexpr int kCorridorRefill = 5;
 constexpr int kPathNodes = 4096;
-// Shortcuts across the corridor (a raycast) are sought for each agent every few frames.
+// Turns are found again when the agent enters another polygon, comes near the next turn, or
+// after this many frames (avoidance may have pushed it aside).
+constexpr uint64_t kCornerInterval = 8;
+// Closer than this to a turn (2D) the agent stands on it.
+constexpr float kOnCorner = 0.01f;
+// Shortcuts across the path (a raycast towards the turn after next) are sought for each agent
+// every few frames, over at most this many polygons.
 constexpr uint64_t kShortcutInterval = 8;
+constexpr int kShortcutPolygons = 32;
 // Below this the crowd's own slow-down near the goal would take long to close the gap.
 constexpr float kArrivalTolerance = 0.05f;
 // Slower than this an agent keeps its heading: it is being nudged, not walking.
@@ -42,20 +46,40 @@ constexpr float kMovedTolerance = 1e-3f;
 constexpr float kUnlimitedDistance = 1e5f;
 constexpr float kFirstSearchExtent = 2.0f;
 
-// Walking agents plan their velocity around neighbours and walls, the costliest part of the
-// crowd; with none in range (as of the last frame) there is nothing to plan around. Standing
-// agents are only pushed out of overlaps. Avoidance keeps an agent a radius off the walls,
-// which the bake already did, so on the last stretch it is left out: otherwise a destination
-// by a wall could never be reached.
-constexpr unsigned char kFreeFlags =
-    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_TOPO;
-constexpr unsigned char kWalkingFlags = kFreeFlags | DT_CROWD_OBSTACLE_AVOIDANCE;
-constexpr unsigned char kArrivingFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+// Walking agents plan their velocity around neighbours (and then walls too), the costliest part
+// of the crowd; with no neighbour on a collision course (as of the last frame) there is nothing
+// to plan around: the path already keeps a radius off the walls, as the bake did. Standing agents
+// are only pushed out of overlaps. On the last stretch avoidance is left out: it keeps an agent a
+// radius off the walls, so a destination by a wall could never be reached.
+// A neighbour passing closer than this many times the two radii summed is planned around.
+constexpr float kCourseReach = 1.5f;
+constexpr unsigned char kSteeringFlags = DT_CROWD_SEPARATION;
+constexpr unsigned char kAvoidingFlags = kSteeringFlags | DT_CROWD_OBSTACLE_AVOIDANCE;
 constexpr unsigned char kStandingFlags = 0;
 constexpr float kNoVelocity[3] = {0.0f, 0.0f, 0.0f};
 
 glm::vec3 ToGlm(const float* v) {
     return {v[0], v[1], v[2]};
+}
+
+float Distance2D(const float* a, const float* b) {
+    return glm::length(glm::vec2(a[0] - b[0], a[2] - b[2]));
+}
+
+// Towards the next turn, cutting the corner towards the one after it, as the crowd's own
+// anticipated turns do.
+glm::vec3 SteerDirection(const float* position, const float* corners, int count) {
+    if (count == 0) return glm::vec3(0.0f);
+    const float* next = corners;
+    const float* after = &corners[std::min(1, count - 1) * 3];
+    const glm::vec2 toNext{next[0] - position[0], next[2] - position[2]};
+    glm::vec2 toAfter{after[0] - position[0], after[2] - position[2]};
+    const float afterLength = glm::length(toAfter);
+    if (afterLength > 0.001f) toAfter /= afterLength;
+    const glm::vec2 direction = toNext - toAfter * glm::length(toNext) * 0.5f;
+    const float length = glm::length(direction);
+    if (length < 1e-6f) return glm::vec3(0.0f);
+    return {direction.x / length, 0.0f, direction.y / length};
 }
 
 // A top-level object's world pose is its local one, without building its matrix.
@@ -135,9 +159,10 @@ bool NavCrowd::UseMesh(NavMeshPtr baked) {
 
 bool NavCrowd::InitCrowd(int slots) {
     capacity_ = slots;
-    // The crowd's neighbour grid has cells of three times this radius: cells of a few agents'
-    // width keep the neighbour search to a handful of cells.
-    if (!crowd_->init(slots, std::max(settings_.agentRadius * 2.0f, 0.1f), mesh_.get()))
+    // The crowd's neighbour grid has cells of three times this radius: twelve agent radii, as
+    // wide as the box an agent searches for neighbours (six radii each way) at the default
+    // range, so a search looks into four cells rather than nine smaller ones.
+    if (!crowd_->init(slots, std::max(settings_.agentRadius * 4.0f, 0.1f), mesh_.get()))
         return false;
     dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = static_cast<unsigned char>(settings_.avoidanceDivisions);
@@ -278,7 +303,7 @@ void NavCrowd::Detach(Agent& agent) {
 
 void NavCrowd::SetWalking(Agent& agent, bool walking) {
     agent.walking = walking;
-    const unsigned char flags = walking ? kWalkingFlags : kStandingFlags;
+    const unsigned char flags = walking ? kAvoidingFlags : kStandingFlags;
     if (flags != agent.flags) PushParams(agent, flags);
     // Zero velocity, not "no target": the crowd then also zeroes the desired velocity.
     if (!walking) crowd_->requestMoveVelocity(agent.crowdIndex, kNoVelocity);
@@ -323,12 +348,11 @@ void NavCrowd::PlanQueuedPaths(int budget) {
     }
 }
 
-// Plans the whole way at once and hands it to the crowd as a ready corridor, so no agent
-// waits on the crowd's time-sliced planner. A destination that cannot be reached becomes
-// the nearest point that can.
+// Plans the whole way at once, so no agent waits on the crowd's time-sliced planner. A
+// destination that cannot be reached becomes the nearest point that can.
 void NavCrowd::PlanPath(Agent& agent) {
     agent.pathPending = false;
-    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
     if (a->state != DT_CROWDAGENT_STATE_WALKING) return;
     int count = 0;
     const dtStatus status =
@@ -353,40 +377,8 @@ void NavCrowd::PlanPath(Agent& agent) {
             agent.destinationRef = agent.path.back();
         }
     }
-    agent.pathHanded = 0;
-    HandCorridor(agent, nullptr, 0);
-    a->boundary.reset();
-    a->targetState = DT_CROWDAGENT_TARGET_VALID;
-    a->targetReplan = false;
-    a->targetReplanTime = 0.0f;
-    a->targetPathqRef = DT_PATHQ_INVALID;
-    a->partial = false;
     SetWalking(agent, true);
-}
-
-// The corridor becomes its `kept` first polygons followed by the next unhanded part of the
-// path, up to a window; the crowd's target is the end of what it holds.
-void NavCrowd::HandCorridor(Agent& agent, const dtPolyRef* kept, int keptCount) {
-    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
-    dtPolyRef window[kCorridorWindow];
-    std::copy(kept, kept + keptCount, window);
-    const size_t room = static_cast<size_t>(kCorridorWindow - keptCount);
-    const size_t adding = std::min(room, agent.path.size() - agent.pathHanded);
-    std::copy_n(agent.path.begin() + static_cast<std::ptrdiff_t>(agent.pathHanded), adding,
-                window + keptCount);
-    agent.pathHanded += adding;
-    const int count = keptCount + static_cast<int>(adding);
-    // Mid-path the corridor ends where the path goes on: by the next polygon.
-    glm::vec3 end = agent.destination;
-    if (agent.pathHanded < agent.path.size()) {
-        const glm::vec3 next = PolygonCentre(agent.path[agent.pathHanded]);
-        query_->closestPointOnPoly(window[count - 1], &next.x, &end.x, nullptr);
-    } else if (agent.pathCutShort) {
-        query_->closestPointOnPoly(window[count - 1], &agent.destination.x, &end.x, nullptr);
-    }
-    a->corridor.setCorridor(&end.x, window, count);
-    a->targetRef = window[count - 1];
-    dtVcopy(a->targetPos, &end.x);
+    FindCorners(agent);
 }
 
 glm::vec3 NavCrowd::PolygonCentre(dtPolyRef ref) const {
@@ -399,36 +391,125 @@ glm::vec3 NavCrowd::PolygonCentre(dtPolyRef ref) const {
     return sum / static_cast<float>(poly->vertCount);
 }
 
-// Tops the corridor up from the planned path before the crowd runs out of it.
-void NavCrowd::RefillCorridor(Agent& agent) {
-    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
-    const int held = a->corridor.getPathCount();
-    if (held >= kCorridorRefill || a->targetState != DT_CROWDAGENT_TARGET_VALID) return;
-    if (agent.pathHanded < agent.path.size()) {
-        if (a->corridor.getLastPoly() != agent.path[agent.pathHanded - 1]) {
-            QueuePath(agent);  // the crowd re-planned on its own; start afresh
-            return;
-        }
-        std::array<dtPolyRef, kCorridorWindow> kept;
-        std::copy_n(a->corridor.getPath(), held, kept.begin());
-        HandCorridor(agent, kept.data(), held);
-    } else if (agent.pathCutShort) {
-        QueuePath(agent);
+bool NavCrowd::Adjacent(dtPolyRef a, dtPolyRef b) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh_->getTileAndPolyByRefUnsafe(a, &tile, &poly);
+    for (unsigned int link = poly->firstLink; link != DT_NULL_LINK; link = tile->links[link].next) {
+        if (tile->links[link].ref == b) return true;
     }
+    return false;
 }
 
-// The crowd's visibility shortcut, for a share of the walking agents each frame.
-void NavCrowd::SeekShortcut(Agent& agent) {
-    if ((frame_ + static_cast<uint64_t>(agent.crowdIndex)) % kShortcutInterval != 0) return;
-    dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
-    if (a->ncorners == 0 || a->targetState != DT_CROWDAGENT_TARGET_VALID) return;
-    const float* next = &a->cornerVerts[std::min(1, a->ncorners - 1) * 3];
-    a->corridor.optimizePathVisibility(next, a->params.pathOptimizationRange, query_.get(),
-                                       &filter_);
+// Keeps the path starting where the crowd moved the agent, and its next turns current. While a
+// new path is being planned the old turns lead on.
+void NavCrowd::FollowPath(Agent& agent) {
+    if (agent.pathPending) return;
+    if (!TrackPolygon(agent)) {
+        QueuePath(agent);
+        return;
+    }
+    if (CornersDue(agent)) FindCorners(agent);
+    if (SeekShortcut(agent)) FindCorners(agent);
+    if (agent.pathCutShort && agent.path.size() <= kCorridorWindow) QueuePath(agent);
+}
+
+// The path drops what the agent has walked past. An agent pushed off the path into a polygon
+// beside it finds its way back through the polygon it came from; false when it strayed
+// further.
+bool NavCrowd::TrackPolygon(Agent& agent) {
+    const dtPolyRef current = crowd_->getAgent(agent.crowdIndex)->corridor.getFirstPoly();
+    std::vector<dtPolyRef>& path = agent.path;
+    if (path.front() == current) return true;
+    agent.cornersStale = true;
+    const auto window =
+        path.begin() + static_cast<std::ptrdiff_t>(std::min(path.size(), kCorridorWindow));
+    const auto ahead = std::find(path.begin() + 1, window, current);
+    if (ahead != window) {
+        path.erase(path.begin(), ahead);
+        return true;
+    }
+    if (Adjacent(current, path.front())) {
+        path.insert(path.begin(), current);
+        return true;
+    }
+    return false;
+}
+
+// The turns stay where they are while the agent walks towards them; they change when it
+// enters another polygon, turns a corner or was pushed aside.
+bool NavCrowd::CornersDue(const Agent& agent) const {
+    if (agent.cornersStale || agent.cornerCount == 0) return true;
+    if (frame_ - agent.cornersFrame >= kCornerInterval) return true;
+    if (agent.cornerFlags[0] & DT_STRAIGHTPATH_END) return false;
+    const float near = 2.0f * agent.component->radius;
+    return Distance2D(crowd_->getAgent(agent.crowdIndex)->npos, agent.corners.data()) < near;
+}
+
+// Over a window of the path; beyond it the way heads on towards the next polygon's centre.
+void NavCrowd::FindCorners(Agent& agent) {
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    const std::vector<dtPolyRef>& path = agent.path;
+    const size_t count = std::min(path.size(), kCorridorWindow);
+    const glm::vec3 end = count < path.size() ? PolygonCentre(path[count]) : agent.destination;
+    int found = 0;
+    query_->findStraightPath(a->npos, &end.x, path.data(), static_cast<int>(count),
+                             agent.corners.data(), agent.cornerFlags.data(), nullptr, &found,
+                             kMaxCorners);
+    // The straight path starts where the agent stands.
+    int skipped = 0;
+    while (skipped < found && Distance2D(&agent.corners[skipped * 3], a->npos) <= kOnCorner)
+        ++skipped;
+    std::copy(agent.corners.begin() + skipped * 3, agent.corners.begin() + found * 3,
+              agent.corners.begin());
+    std::copy(agent.cornerFlags.begin() + skipped, agent.cornerFlags.begin() + found,
+              agent.cornerFlags.begin());
+    agent.cornerCount = found - skipped;
+    agent.cornersFrame = frame_;
+    agent.cornersStale = false;
+}
+
+// The crowd's visibility shortcut, for a share of the walking agents each frame: when the way
+// towards the turn after next is clear, the polygons the ray crossed replace the start of the
+// path. True when the path changed.
+bool NavCrowd::SeekShortcut(Agent& agent) {
+    if ((frame_ + static_cast<uint64_t>(agent.crowdIndex)) % kShortcutInterval != 0 ||
+        agent.cornerCount == 0) {
+        return false;
+    }
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    const glm::vec3 from = ToGlm(a->npos);
+    const glm::vec3 next = ToGlm(&agent.corners[std::min(1, agent.cornerCount - 1) * 3]);
+    const float range = a->params.pathOptimizationRange;
+    const float distance = Distance2D(&from.x, &next.x);
+    if (distance < 0.01f) return false;
+    const glm::vec3 goal = from + (next - from) * (range / std::min(distance + 0.01f, range));
+    std::array<dtPolyRef, kShortcutPolygons> crossed;
+    int count = 0;
+    float t = 0.0f;
+    float normal[3];
+    query_->raycast(agent.path.front(), &from.x, &goal.x, &filter_, &t, normal, crossed.data(),
+                    &count, kShortcutPolygons);
+    if (count <= 1 || t <= 0.99f) return false;
+    // The furthest polygon of the path's window the ray crossed, where the ray first did.
+    std::vector<dtPolyRef>& path = agent.path;
+    const auto crossedEnd = crossed.begin() + count;
+    for (size_t i = std::min(path.size(), kCorridorWindow); i-- > 0;) {
+        const auto at = std::find(crossed.begin(), crossedEnd, path[i]);
+        if (at == crossedEnd) continue;
+        const auto joined = static_cast<size_t>(at - crossed.begin());
+        if (joined == 0 || (joined == i && std::equal(crossed.begin(), at, path.begin()))) {
+            return false;
+        }
+        path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
+        path.insert(path.begin(), crossed.begin(), at);
+        return true;
+    }
+    return false;
 }
 
 bool NavCrowd::OnLastStretch(const Agent& agent) const {
-    return agent.pathHanded == agent.path.size() && !agent.pathCutShort;
+    return agent.path.size() <= kCorridorWindow && !agent.pathCutShort;
 }
 
 float NavCrowd::RemainingDistance(const Agent& agent) const {
@@ -438,12 +519,11 @@ float NavCrowd::RemainingDistance(const Agent& agent) const {
         const glm::vec3 anchor = c.transform().position() - glm::vec3(0, c.baseOffset, 0);
         return glm::distance(anchor, agent.requested);
     }
-    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
-    glm::vec3 from = ToGlm(a->npos);
+    glm::vec3 from = ToGlm(crowd_->getAgent(agent.crowdIndex)->npos);
     float total = 0.0f;
-    if (agent.walking && !agent.pathPending && a->targetState == DT_CROWDAGENT_TARGET_VALID) {
-        for (int i = 0; i < a->ncorners; ++i) {
-            const glm::vec3 corner = ToGlm(&a->cornerVerts[i * 3]);
+    if (agent.walking && !agent.pathPending) {
+        for (int i = 0; i < agent.cornerCount; ++i) {
+            const glm::vec3 corner = ToGlm(&agent.corners[i * 3]);
             total += glm::distance(from, corner);
             from = corner;
         }
@@ -461,21 +541,33 @@ void NavCrowd::Prepare(Agent& agent) {
         return;
     }
     if (agent.crowdIndex < 0) return;
-    if (agent.walking) {
-        RefillCorridor(agent);
-        SeekShortcut(agent);
-    }
+    if (agent.walking) FollowPath(agent);
     const unsigned char flags = SteeringFlags(agent);
     if (flags != agent.flags || SpeedLimit(agent) != agent.maxSpeed ||
         c.acceleration != agent.acceleration || c.radius != agent.radius ||
         c.height != agent.height) {
         PushParams(agent, flags);
     }
+    if (agent.walking) Steer(agent);
+}
+
+// The crowd is handed the velocity the path asks for, and plans around neighbours from it. Near
+// the destination it slows down within two radii, as the crowd does towards its own goals.
+void NavCrowd::Steer(Agent& agent) {
+    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
+    const int count = agent.cornerCount;
+    glm::vec3 velocity = SteerDirection(a->npos, agent.corners.data(), count) * SpeedLimit(agent);
+    if (count > 0 && OnLastStretch(agent) && (agent.cornerFlags[count - 1] & DT_STRAIGHTPATH_END)) {
+        const float slowDown = 2.0f * a->params.radius;
+        velocity *=
+            std::min(Distance2D(a->npos, &agent.corners[(count - 1) * 3]), slowDown) / slowDown;
+    }
+    crowd_->requestMoveVelocity(agent.crowdIndex, &velocity.x);
 }
 
 // Brakes ahead of the destination, as fast as the acceleration allows, so as to stand at the
-// stopping distance rather than overshoot it: the crowd itself slows down only within two
-// radii of the goal.
+// stopping distance rather than overshoot it: the slow-down within two radii of the goal alone
+// would come too late.
 float NavCrowd::SpeedLimit(const Agent& agent) const {
     const NavMeshAgent& c = *agent.component;
     const float speed = std::max(c.speed, 0.0f);
@@ -486,24 +578,43 @@ float NavCrowd::SpeedLimit(const Agent& agent) const {
 
 unsigned char NavCrowd::SteeringFlags(const Agent& agent) const {
     if (!agent.walking) return kStandingFlags;
-    if (IsArriving(agent)) return kArrivingFlags;
-    const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
-    return a->nneis > 0 || a->boundary.getSegmentCount() > 0 ? kWalkingFlags : kFreeFlags;
+    if (IsArriving(agent)) return kSteeringFlags;
+    return OnCollisionCourse(*crowd_->getAgent(agent.crowdIndex)) ? kAvoidingFlags : kSteeringFlags;
 }
 
-// On the last corner of the path and within the crowd's slow-down distance of it.
+// Whether, keeping to their velocities (its own as it means to walk), a neighbour of last
+// frame comes within reach of the agent before the avoidance's horizon: others walking alongside
+// or away need no planning around.
+bool NavCrowd::OnCollisionCourse(const dtCrowdAgent& a) const {
+    const float horizon = crowd_->getObstacleAvoidanceParams(0)->horizTime;
+    for (int i = 0; i < a.nneis; ++i) {
+        const dtCrowdAgent& other = *crowd_->getAgent(a.neis[i].idx);
+        const glm::vec2 apart{other.npos[0] - a.npos[0], other.npos[2] - a.npos[2]};
+        const glm::vec2 closing{other.vel[0] - a.dvel[0], other.vel[2] - a.dvel[2]};
+        const float speed = glm::dot(closing, closing);
+        const float t =
+            speed > 0.0f ? std::clamp(-glm::dot(apart, closing) / speed, 0.0f, horizon) : 0.0f;
+        const float reach = kCourseReach * (a.params.radius + other.params.radius);
+        const glm::vec2 nearest = apart + closing * t;
+        if (glm::dot(nearest, nearest) < reach * reach) return true;
+    }
+    return false;
+}
+
+// On the last corner of the path and within the slow-down distance of it.
 bool NavCrowd::IsArriving(const Agent& agent) const {
-    if (!OnLastStretch(agent)) return false;
+    const int count = agent.cornerCount;
+    if (!OnLastStretch(agent) || count == 0 ||
+        !(agent.cornerFlags[count - 1] & DT_STRAIGHTPATH_END)) {
+        return false;
+    }
     const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
-    if (a->ncorners == 0 || !(a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
-    const float slowDown = 2.0f * a->params.radius;
-    return dtVdist2DSqr(a->npos, &a->cornerVerts[(a->ncorners - 1) * 3]) < slowDown * slowDown;
+    return Distance2D(a->npos, &agent.corners[(count - 1) * 3]) < 2.0f * a->params.radius;
 }
 
 void NavCrowd::Finish(Agent& agent, float deltaTime) {
     if (agent.crowdIndex < 0) return;
     if (agent.walking && agent.hasDestination && !agent.pathPending && OnLastStretch(agent) &&
-        crowd_->getAgent(agent.crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID &&
         RemainingDistance(agent) <=
             std::max(agent.component->stoppingDistance, kArrivalTolerance)) {
         agent.arrived = true;

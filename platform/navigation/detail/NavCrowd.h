@@ -5,6 +5,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -22,10 +23,12 @@ namespace stackfort {
 
 class NavMeshAgent;
 
-// The agents of a navigation world on Detour's crowd. The crowd steers; this adds what the game
-// expects of an agent around it: whole paths planned at once and fed to the crowd a window at
-// a time, braking to the stopping distance, standing agents taken out of the avoidance
-// planning, transforms written back and read for teleports, and a crowd that grows.
+// The agents of a navigation world on Detour's crowd. The crowd steers around neighbours and
+// keeps agents on the mesh; this adds what the game expects of an agent around it: whole paths
+// planned at once and followed here (the crowd is handed the velocity towards the next turn, so
+// it never walks a corridor of its own), braking to the stopping distance, standing agents taken
+// out of the avoidance planning, transforms written back and read for teleports, and a crowd
+// that grows.
 class NavCrowd {
 public:
     explicit NavCrowd(const NavigationSettings& settings);
@@ -68,6 +71,8 @@ private:
         void operator()(dtNavMeshQuery* query) const { dtFreeNavMeshQuery(query); }
     };
 
+    static constexpr int kMaxCorners = DT_CROWDAGENT_MAX_CORNERS;
+
     struct Agent {
         NavMeshAgent* component = nullptr;
         int crowdIndex = -1;      // -1: off the mesh
@@ -81,9 +86,14 @@ private:
         glm::vec3 destination{0.0f};
         dtPolyRef destinationRef = 0;  // 0 until the destination is on the mesh
         glm::vec3 written{0.0f};       // where the agent last put its transform
-        std::vector<dtPolyRef> path;   // the whole planned path
-        size_t pathHanded = 0;         // of it, how much the crowd's corridor has seen
+        std::vector<dtPolyRef> path;   // the planned path, from the agent's polygon on
         bool pathCutShort = false;     // the planner gave up before the destination
+        // The next turns along the path (the last may be its end), found every few frames.
+        std::array<float, kMaxCorners * 3> corners{};
+        std::array<unsigned char, kMaxCorners> cornerFlags{};
+        int cornerCount = 0;
+        uint64_t cornersFrame = 0;
+        bool cornersStale = true;
         // The values last handed to the crowd.
         float maxSpeed = 0.0f;
         float acceleration = 0.0f;
@@ -116,17 +126,22 @@ private:
     void QueuePath(Agent& agent);
     void PlanQueuedPaths(int budget);
     void PlanPath(Agent& agent);
-    void HandCorridor(Agent& agent, const dtPolyRef* kept, int keptCount);
     glm::vec3 PolygonCentre(dtPolyRef ref) const;
-    void RefillCorridor(Agent& agent);
-    void SeekShortcut(Agent& agent);
+    bool Adjacent(dtPolyRef a, dtPolyRef b) const;
+    void FollowPath(Agent& agent);
+    bool TrackPolygon(Agent& agent);
+    bool CornersDue(const Agent& agent) const;
+    void FindCorners(Agent& agent);
+    bool SeekShortcut(Agent& agent);
     bool OnLastStretch(const Agent& agent) const;
     float RemainingDistance(const Agent& agent) const;
 
     // The frame.
     void Prepare(Agent& agent);
+    void Steer(Agent& agent);
     float SpeedLimit(const Agent& agent) const;
     unsigned char SteeringFlags(const Agent& agent) const;
+    bool OnCollisionCourse(const dtCrowdAgent& a) const;
     bool IsArriving(const Agent& agent) const;
     void Finish(Agent& agent, float deltaTime);
     void WritePose(Agent& agent, float deltaTime);

@@ -1,7 +1,8 @@
 // Bullet's side of the physics world.
 //
-// Sections: pair filters - construction - pair rules - building (colliders and bodies into
-// Bullet objects) - syncing (transforms into Bullet, simulated poses back) - stepping (contacts
+// Sections: pair filters and Bullet's world and dispatcher as used here - construction - pair
+// rules (and the exact trigger tests) - building (colliders and bodies into Bullet objects) -
+// syncing (transforms into Bullet, simulated poses back, kinematic motion) - stepping (contacts
 // and the sweeps of fast movers).
 
 #include "platform/physics/detail/BulletWorld.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -25,6 +27,10 @@ namespace {
 
 // Bodies heavier or lighter than this range make Bullet's solver misbehave.
 constexpr float kMinimumMass = 1e-4f;
+
+// User index 2 of an object listed as moved since its bounds were computed (Bullet starts it
+// at -1).
+constexpr int kListed = 1;
 
 // Bad sizes, masses and layers are reported and replaced by usable ones.
 void Warn(const Component& component, const std::string& message) {
@@ -59,20 +65,107 @@ bool ChildShapesMeet(const btCollisionShape* a, const btCollisionShape* b) {
     return first->world->LeavesMeet(*first, *second);
 }
 
+// Bullet's dispatcher, knowing its world.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* configuration, BulletWorld& world)
+        : btCollisionDispatcher(configuration), world(world) {}
+    BulletWorld& world;
+};
+
+// The broadphase pairs bounds fattened for motion. Where the solver has no say (a trigger, or
+// no dynamic body) the pair's manifold is emptied every step, so two objects whose own bounds
+// are apart have nothing to find, and trigger pairs need only know whether they overlap.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    const btBroadphaseProxy& a = *pair.m_pProxy0;
+    const btBroadphaseProxy& b = *pair.m_pProxy1;
+    const auto* first = static_cast<const btCollisionObject*>(a.m_clientObject);
+    const auto* second = static_cast<const btCollisionObject*>(b.m_clientObject);
+    if (!dispatcher.needsResponse(first, second)) {
+        if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) return;
+        if (static_cast<Dispatcher&>(dispatcher).world.OverlapTriggers(*first, *second)) return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// The leaves of a Bullet object: its collider, or its body's parts.
+std::span<ColliderEntry* const> LeavesOf(const btCollisionObject& object, ColliderEntry*& single) {
+    switch (object.getUserIndex()) {
+        case kColliderOwner:
+            single = static_cast<ColliderEntry*>(object.getUserPointer());
+            return {&single, 1};
+        case kBodyOwner:
+            return static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+        default:
+            return {};
+    }
+}
+
+bool IsSphere(const ColliderEntry& entry) {
+    return entry.geometry.kind == ColliderShape::Kind::Sphere;
+}
+
+// Bullet's world, but:
+// - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
+//   not alike: Bullet would go over every object it holds for them;
+// - the bounds of a swept mover span its whole motion since the last step, so its sweep needs
+//   to look only at what it is paired with.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                  btConstraintSolver* solver, btCollisionConfiguration* configuration,
+                  const BulletWorld& world)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), world_(world) {}
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject& object = *m_collisionObjects[i];
+            if (!m_forceUpdateAllAabbs && !object.isActive()) continue;
+            if (const btTransform* from = world_.SweptFrom(object)) {
+                SetSweptAabb(object, *from);
+            } else {
+                updateSingleAabb(&object);
+            }
+        }
+    }
+
+protected:
+    void saveKinematicState(btScalar) override {}
+
+private:
+    void SetSweptAabb(btCollisionObject& object, const btTransform& from) {
+        const btCollisionShape& shape = *object.getCollisionShape();
+        btVector3 min, max, endMin, endMax;
+        shape.getAabb(from, min, max);
+        shape.getAabb(object.getWorldTransform(), endMin, endMax);
+        min.setMin(endMin);
+        max.setMax(endMax);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                  gContactBreakingThreshold);
+        getBroadphase()->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
+                                 m_dispatcher1);
+    }
+
+    const BulletWorld& world_;
+};
+
 }  // namespace
 
 // ---- Construction ----
 
 BulletWorld::BulletWorld() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), *this);
+    dispatcher_->setNearCallback(&NearCallback);
+    pairs_ = std::make_unique<PairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
     // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
     // re-file their bounds every few steps instead of every step.
     broadphase_->setVelocityPrediction(1.0f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), configuration_.get());
+    world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                             configuration_.get(), *this);
     world_->setGravity(ToBullet(gravity_));
     // Static objects sleep and are refreshed by hand when code moves them.
     world_->setForceUpdateAllAabbs(false);
@@ -145,6 +238,36 @@ bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObjec
     return (bitsA & maskB) != 0 && (bitsB & maskA) != 0;
 }
 
+// A trigger pair where one side of each meeting pair of leaves is a sphere: the exact test a
+// query uses, instead of Bullet's contact points. False, leaving the pair to Bullet, when any
+// meeting pair is solid on both sides or has no sphere.
+bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b) {
+    ColliderEntry* singleA = nullptr;
+    ColliderEntry* singleB = nullptr;
+    const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
+    const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            if (!(x->trigger || y->trigger) || !(IsSphere(*x) || IsSphere(*y))) return false;
+        }
+    }
+    for (ColliderEntry* x : leavesA) {
+        for (ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            const ColliderEntry& sphere = IsSphere(*x) ? *x : *y;
+            const ColliderEntry& other = &sphere == x ? *y : *x;
+            const PhysicsPose at = WorldPose(sphere);
+            const PhysicsPose pose = WorldPose(other);
+            if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
+                                              sphere.geometry.radius)) {
+                contacts_.push_back({x->collider, y->collider, true});
+            }
+        }
+    }
+    return true;
+}
+
 bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const {
     if (&a == &b) return false;
     if (a.body && a.body == b.body) return false;
@@ -166,6 +289,19 @@ PhysicsPose BulletWorld::ColliderPose(const Collider& collider) {
     return {t.position() + rotation * (collider.center() * t.lossyScale()), rotation};
 }
 
+// A part's pose in its body's space. On the body's own object that is its scaled centre,
+// exactly: worked out through the world poses it would wobble by rounding as the body moves.
+btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
+    const Collider& collider = *part.collider;
+    const Transform& bodyTransform = part.body->rigidbody->transform();
+    if (&collider.transform() == &bodyTransform) {
+        return btTransform(btQuaternion::getIdentity(),
+                           ToBullet(collider.center() * bodyTransform.lossyScale()));
+    }
+    return ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
+           ToBullet(ColliderPose(collider));
+}
+
 PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
     if (entry.part) return ToPose(entry.body->body->getWorldTransform() * entry.local);
     return entry.pose;
@@ -179,18 +315,18 @@ void BulletWorld::Add(Collider& collider) {
     entry->world = this;
     entry->index = colliders_.size();
     collider.entry_ = entry.get();
+    NeedsBuild(*entry);
     colliders_.push_back(std::move(entry));
-    structureDirty_ = true;
 }
 
 void BulletWorld::Remove(Collider& collider, bool exits) {
     ColliderEntry* entry = collider.entry_;
     if (!entry) return;
     TearDown(*entry);
+    if (entry->dirty) std::erase(pendingColliders_, entry);
     colliders_[entry->index].reset();
     collider.entry_ = nullptr;
     needsCompaction_ = true;
-    structureDirty_ = true;
     // Last: the Exits run game code, which may enable this collider again.
     if (exits) {
         tracker_.Forget(collider);
@@ -200,14 +336,25 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
 }
 
 void BulletWorld::MarkChanged(Collider& collider) {
-    if (!collider.entry_) return;
-    collider.entry_->dirty = true;
-    structureDirty_ = true;
+    if (collider.entry_) NeedsBuild(*collider.entry_);
+}
+
+void BulletWorld::NeedsBuild(ColliderEntry& entry) {
+    if (entry.dirty) return;
+    entry.dirty = true;
+    pendingColliders_.push_back(&entry);
+}
+
+void BulletWorld::NeedsRebuild(BodyEntry& entry) {
+    if (entry.dirty) return;
+    entry.dirty = true;
+    pendingBodies_.push_back(&entry);
 }
 
 // Takes the collider out of Bullet; its entry stays, to be built again or freed.
 void BulletWorld::TearDown(ColliderEntry& entry) {
     if (entry.object) {
+        ForgetStaleAabb(*entry.object);
         world_->removeCollisionObject(entry.object.get());
         entry.object.reset();
     }
@@ -217,11 +364,10 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
             std::erase(body.parts, &entry);
             // The compound still points at the shape until it is rebuilt.
             body.retiredShapes.push_back(std::move(entry.shape));
-            body.dirty = true;
+            NeedsRebuild(body);
         } else {
             std::erase(body.triggers, &entry);
         }
-        structureDirty_ = true;
     }
     entry.shape.reset();
     entry.body = nullptr;
@@ -314,16 +460,14 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
 void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
     entry.body = &body;
     entry.part = true;
-    const Transform& bodyTransform = body.rigidbody->transform();
-    const btTransform bodyPose = ToBullet(bodyTransform.position(), bodyTransform.rotation());
-    entry.local = bodyPose.inverse() * ToBullet(ColliderPose(*entry.collider));
+    entry.local = LocalPose(entry);
     auto at =
         std::upper_bound(body.parts.begin(), body.parts.end(), &entry,
                          [](const ColliderEntry* x, const ColliderEntry* y) {
                              return x->collider->creationIndex() < y->collider->creationIndex();
                          });
     body.parts.insert(at, &entry);
-    body.dirty = true;
+    NeedsRebuild(body);
 }
 
 void BulletWorld::Add(Rigidbody& rigidbody) {
@@ -354,10 +498,12 @@ void BulletWorld::Add(Rigidbody& rigidbody) {
 void BulletWorld::Remove(Rigidbody& rigidbody) {
     BodyEntry* entry = rigidbody.entry_;
     if (!entry) return;
-    rigidbody.velocity_ = ToGlm(entry->body->getLinearVelocity());
+    rigidbody.velocity_ = ToGlm(Motion(*entry).getLinearVelocity());
     rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
     DetachAll(*entry);
+    ForgetStaleAabb(*entry->body);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
+    if (entry->dirty) std::erase(pendingBodies_, entry);
     bodies_[entry->index].reset();
     rigidbody.entry_ = nullptr;
     needsCompaction_ = true;
@@ -371,9 +517,8 @@ void BulletWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (layers_.Collide(layerA, layerB) == collide) return;
     layers_.SetCollision(layerA, layerB, collide);
     for (auto& body : bodies_) {
-        if (body) body->dirty = true;  // their layer unions change
+        if (body) NeedsRebuild(*body);  // their layer unions change
     }
-    structureDirty_ = true;
     filtersDirty_ = true;
 }
 
@@ -390,11 +535,10 @@ size_t BulletWorld::colliderCount() const {
 void BulletWorld::MarkSubtreeDirty(GameObject& object) {
     for (const auto& component : object.components()) {
         auto* collider = dynamic_cast<Collider*>(component.get());
-        if (collider && collider->entry_) collider->entry_->dirty = true;
+        if (collider && collider->entry_) NeedsBuild(*collider->entry_);
     }
     for (Transform* child : object.transform().children())
         MarkSubtreeDirty(child->gameObject());
-    structureDirty_ = true;
 }
 
 // Frees a body's colliders to re-attach (to a body further up, or as statics) at the next build.
@@ -402,15 +546,14 @@ void BulletWorld::DetachAll(BodyEntry& entry) {
     for (ColliderEntry* part : entry.parts) {
         part->body = nullptr;
         part->part = false;
-        part->dirty = true;
+        NeedsBuild(*part);
     }
     for (ColliderEntry* trigger : entry.triggers) {
         trigger->body = nullptr;
-        trigger->dirty = true;
+        NeedsBuild(*trigger);
     }
     entry.parts.clear();
     entry.triggers.clear();
-    structureDirty_ = true;
 }
 
 void BulletWorld::RebuildCompound(BodyEntry& entry) {
@@ -434,6 +577,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
 
 // Mass, damping, locks, gravity and the kinematic flag; (re)adds the body to the world.
 void BulletWorld::ApplySettings(BodyEntry& entry) {
+    Motion(entry);  // a body turning dynamic goes on as it moved
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
@@ -486,53 +630,87 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     }
     // A kinematic body without solid colliders meets nothing itself (its triggers are objects
     // of their own): keeping it out of Bullet halves the work of crowds of trigger-carrying units.
-    if (!rigidbody.isKinematic() || !entry.parts.empty()) {
-        // Bullet derives a kinematic body's velocity from its last pose: not from before a pause.
+    // One with colliders only collides: its motion is worked out here (SyncBody), so Bullet's
+    // dynamics need not go over it every step.
+    if (rigidbody.isKinematic()) {
+        if (!entry.parts.empty()) world_->addCollisionObject(&body);
+    } else {
+        // The bounds of a dynamic body span its last motion: not one from before it left.
         body.setInterpolationWorldTransform(body.getWorldTransform());
         world_->addRigidBody(&body);
     }
     body.forceActivationState(DISABLE_DEACTIVATION);
 }
 
+namespace {
+
+// Drops the removed entries; only those after the first gap move and are renumbered.
+template <class Entry>
+void Squeeze(std::vector<std::unique_ptr<Entry>>& entries) {
+    const auto gap = std::find(entries.begin(), entries.end(), nullptr);
+    const auto first = static_cast<size_t>(gap - entries.begin());
+    entries.erase(std::remove(gap, entries.end(), nullptr), entries.end());
+    for (size_t i = first; i < entries.size(); ++i)
+        entries[i]->index = i;
+}
+
+}  // namespace
+
 void BulletWorld::Compact() {
     if (!needsCompaction_) return;
     needsCompaction_ = false;
-    std::erase(colliders_, nullptr);
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        colliders_[i]->index = i;
-    std::erase(bodies_, nullptr);
-    for (size_t i = 0; i < bodies_.size(); ++i)
-        bodies_[i]->index = i;
+    Squeeze(colliders_);
+    Squeeze(bodies_);
 }
 
 // ---- Syncing ----
 
 // Structure only: what was added, removed or reshaped since the last build.
+// Building colliders may list bodies; entries built meanwhile stay listed, no longer dirty.
 void BulletWorld::BuildPending() {
-    if (!structureDirty_) return;
-    structureDirty_ = false;
-    Compact();
-    for (auto& entry : colliders_) {
-        if (entry && entry->dirty) Build(*entry);
+    for (ColliderEntry* entry : pendingColliders_) {
+        if (entry->dirty) Build(*entry);
     }
-    for (auto& body : bodies_) {
-        if (body && body->dirty) RebuildCompound(*body);
+    pendingColliders_.clear();
+    RebuildPendingBodies();
+}
+
+void BulletWorld::RebuildPendingBodies() {
+    for (BodyEntry* body : pendingBodies_) {
+        if (body->dirty) RebuildCompound(*body);
     }
+    pendingBodies_.clear();
 }
 
 // `step` is the time the coming step covers, 0 when syncing for queries only.
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
+    sweepers_.clear();
     for (auto& body : bodies_)
         SyncBody(*body, step);
     for (auto& entry : colliders_)
         SyncCollider(*entry);
-    for (auto& body : bodies_) {
-        if (body->dirty) RebuildCompound(*body);
-    }
+    RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
 }
+
+namespace {
+
+// Its motion over the coming step, which pushes what it meets; Bullet works it out only for
+// the bodies it simulates.
+void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step) {
+    const btTransform& to = body.getWorldTransform();
+    btVector3 linear = (to.getOrigin() - from.getOrigin()) / step;
+    btVector3 angular(0.0f, 0.0f, 0.0f);
+    if (!(to.getBasis() == from.getBasis())) {
+        btTransformUtil::calculateVelocity(from, to, step, linear, angular);
+    }
+    body.setLinearVelocity(linear);
+    body.setAngularVelocity(angular);
+}
+
+}  // namespace
 
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
@@ -547,25 +725,36 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     entry.sweepFrom = body.getWorldTransform();
     const bool kinematic = entry.rigidbody->isKinematic();
     entry.canSweep = entry.rigidbody->continuousDetection() && kinematic;
+    if (entry.canSweep) sweepers_.push_back(&entry);
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
         body.setWorldTransform(pose);
+        MarkAabbStale(body);
         // A dynamic body is teleported; a kinematic one moves, and its velocity follows.
         if (!kinematic) body.setInterpolationWorldTransform(pose);
         entry.transformPosition = entry.bulletPosition = position;
         entry.transformRotation = entry.bulletRotation = rotation;
     }
-    if (kinematic && !body.isInWorld() && step > 0.0f) {
-        // Bullet works out the motion of the kinematic bodies it holds, not of this one.
-        btVector3 linear(0.0f, 0.0f, 0.0f);
-        btVector3 angular(0.0f, 0.0f, 0.0f);
-        if (!(entry.sweepFrom == body.getWorldTransform())) {
-            btTransformUtil::calculateVelocity(entry.sweepFrom, body.getWorldTransform(), step,
-                                               linear, angular);
-        }
-        body.setLinearVelocity(linear);
-        body.setAngularVelocity(angular);
+    if (kinematic && step > 0.0f) {
+        entry.motionFrom = entry.sweepFrom;
+        entry.motionStep = step;
+        entry.motionPending = true;
     }
+}
+
+const btRigidBody& BulletWorld::Motion(BodyEntry& entry) {
+    if (entry.motionPending) {
+        entry.motionPending = false;
+        SetKinematicVelocity(*entry.body, entry.motionFrom, entry.motionStep);
+    }
+    return *entry.body;
+}
+
+// Only a dynamic body feels a kinematic one's velocity (the solver pushes it).
+void BulletWorld::ResolveMotion() {
+    if (world_->getNonStaticRigidBodies().size() == 0) return;
+    for (auto& entry : bodies_)
+        Motion(*entry);
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
@@ -578,7 +767,7 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
     if (layer != entry.layer) {
         entry.layer = layer;
         if (entry.part) {
-            entry.body->dirty = true;
+            NeedsRebuild(*entry.body);
         } else {
             filtersDirty_ = true;
         }
@@ -596,16 +785,16 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
         Build(entry);  // a new shape; the body rebuilds its compound
         return;
     }
-    const Transform& bodyTransform = entry.body->rigidbody->transform();
-    const btTransform local =
-        ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
-        ToBullet(ColliderPose(*entry.collider));
+    // On the body's own object only the scale or the centre move it, and either rebuilds it.
+    if (&t == &entry.body->rigidbody->transform()) return;
+    const btTransform local = LocalPose(entry);
     if (local == entry.local) return;
     entry.local = local;
     auto& parts = entry.body->parts;
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
     entry.body->compound->updateChildTransform(child, local);
+    MarkAabbStale(*entry.body->body);
 }
 
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
@@ -622,8 +811,12 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     }
     entry.pose = ColliderPose(*entry.collider);
     object.setWorldTransform(ToBullet(entry.pose));
-    // Awake objects get fresh bounds in the step; sleeping statics only from here.
-    if (!entry.body) world_->updateSingleAabb(&object);
+    // Sleeping statics are left out of the step's refresh.
+    if (entry.body) {
+        MarkAabbStale(object);
+    } else {
+        world_->updateSingleAabb(&object);
+    }
 }
 
 // The layer matrix or a layer changed: pairs made under the old rules are dropped and made anew.
@@ -644,6 +837,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
         if (position == entry->bulletPosition && rotation == entry->bulletRotation) continue;
+        MarkAabbStale(*entry->body);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
         Transform& t = entry->rigidbody->transform();
@@ -655,7 +849,6 @@ void BulletWorld::WriteBackDynamicBodies() {
 
 void BulletWorld::SyncTransforms() {
     Sync(0.0f);
-    aabbsStale_ = true;
 }
 
 void BulletWorld::PrepareQuery() {
@@ -663,22 +856,47 @@ void BulletWorld::PrepareQuery() {
     EnsureAabbsCurrent();
 }
 
-// Bullet refreshes the bounds of moving objects at the start of a step, not after it.
+// Bullet refreshes the bounds of every moving object at the start of a step, and only there;
+// between steps only what moved since needs new bounds.
+void BulletWorld::MarkAabbStale(btCollisionObject& object) {
+    if (object.getUserIndex2() == kListed) return;
+    object.setUserIndex2(kListed);
+    staleAabbs_.push_back(&object);
+}
+
+// Before the object is freed.
+void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
+    if (object.getUserIndex2() != kListed) return;
+    object.setUserIndex2(0);
+    std::erase(staleAabbs_, &object);
+}
+
+void BulletWorld::DropStaleAabbs() {
+    for (btCollisionObject* object : staleAabbs_)
+        object->setUserIndex2(0);
+    staleAabbs_.clear();
+}
+
 void BulletWorld::EnsureAabbsCurrent() {
-    if (!aabbsStale_) return;
-    aabbsStale_ = false;
-    world_->updateAabbs();
+    for (btCollisionObject* object : staleAabbs_) {
+        object->setUserIndex2(0);
+        if (object->getBroadphaseHandle()) world_->updateSingleAabb(object);
+    }
+    staleAabbs_.clear();
 }
 
 // ---- Stepping ----
 
 void BulletWorld::Step(float step) {
     Sync(step);
+    ResolveMotion();
     ForgetUnsolvedContactPoints();
+    DropStaleAabbs();
+    contacts_.clear();
     world_->stepSimulation(step, 0);
-    aabbsStale_ = true;
     WriteBackDynamicBodies();
-    tracker_.Advance(CollectContacts());
+    CollectContacts();
+    tracker_.Advance(contacts_);
 }
 
 // Bullet keeps contact points from step to step for its solver, and only drops one once it has
@@ -694,8 +912,9 @@ void BulletWorld::ForgetUnsolvedContactPoints() {
     }
 }
 
-std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
-    std::vector<ContactTracker::Contact> contacts;
+// Into contacts_, after the trigger pairs the narrow phase found.
+void BulletWorld::CollectContacts() {
+    std::vector<ContactTracker::Contact>& contacts = contacts_;
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(i);
@@ -713,7 +932,6 @@ std::vector<ContactTracker::Contact> BulletWorld::CollectContacts() {
         }
     }
     CollectSweeps(contacts);
-    return contacts;
 }
 
 namespace {
@@ -756,29 +974,48 @@ private:
 
 }  // namespace
 
+// The mover's bounds spanned its motion in the step (see DynamicsWorld), so what it may have
+// met along the way is what it was paired with.
 ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransform& from,
                                           const btTransform& to, btScalar& fraction) {
     const btCollisionObject& moverObject =
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    world_->convexSweepTest(mover.shape.get(), from, to, callback);
+    for (btBroadphaseProxy* partner : pairs_->Partners(moverObject.getBroadphaseHandle())) {
+        if (callback.m_closestHitFraction == 0.0f) break;
+        if (!callback.needsCollision(partner)) continue;
+        auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);
+        btCollisionWorld::objectQuerySingle(mover.shape.get(), from, to, object,
+                                            object->getCollisionShape(),
+                                            object->getWorldTransform(), callback, 0.0f);
+    }
     if (callback.hit) fraction = callback.m_closestHitFraction;
     return callback.hit;
+}
+
+const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const {
+    switch (object.getUserIndex()) {
+        case kColliderOwner: {
+            const auto& entry = *static_cast<const ColliderEntry*>(object.getUserPointer());
+            return entry.canSweep ? &entry.sweepFrom : nullptr;
+        }
+        case kBodyOwner: {
+            const auto& entry = *static_cast<const BodyEntry*>(object.getUserPointer());
+            return entry.canSweep ? &entry.sweepFrom : nullptr;
+        }
+        default:
+            return nullptr;
+    }
 }
 
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
-    bool aabbsReady = false;
-    for (auto& entry : bodies_) {
-        if (!entry->canSweep) continue;
+    EnsureAabbsCurrent();  // dynamic bodies moved in the step
+    for (BodyEntry* entry : sweepers_) {
         const btTransform& to = entry->body->getWorldTransform();
         if (to == entry->sweepFrom) continue;
-        if (!aabbsReady) {
-            EnsureAabbsCurrent();
-            aabbsReady = true;
-        }
         btScalar fraction = 1.0f;
         ColliderEntry* mover = nullptr;
         ColliderEntry* hit = nullptr;

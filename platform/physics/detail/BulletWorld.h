@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
 #include "platform/physics/detail/LayerMatrix.h"
+#include "platform/physics/detail/PairCache.h"
 
 namespace stackfort {
 
@@ -73,7 +74,7 @@ struct ColliderEntry {
     Collider* collider = nullptr;
     BulletWorld* world = nullptr;
     size_t index = 0;           // in BulletWorld's colliders until the next compaction
-    bool dirty = true;          // to be (re)built before the next use
+    bool dirty = false;         // listed to be (re)built before the next use
     BodyEntry* body = nullptr;  // the rigid body it moves with, when attached
     bool part = false;          // a solid child of the body's compound
     bool trigger = false;
@@ -95,7 +96,7 @@ struct ColliderEntry {
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
     size_t index = 0;    // in BulletWorld's bodies until the next compaction
-    bool dirty = false;  // its compound must be rebuilt
+    bool dirty = false;  // listed: its compound must be rebuilt
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
@@ -112,6 +113,11 @@ struct BodyEntry {
     std::optional<glm::quat> moveRotation;
     btTransform sweepFrom = btTransform::getIdentity();
     bool canSweep = false;
+    // A kinematic body's motion over the last step, turned into velocities when they are asked
+    // for or a dynamic body may meet it.
+    btTransform motionFrom = btTransform::getIdentity();
+    float motionStep = 0.0f;
+    bool motionPending = false;
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
@@ -141,13 +147,14 @@ public:
     // Time
     void Step(float step);
     void SyncTransforms();
+    // The body's velocities, brought up to date.
+    const btRigidBody& Motion(BodyEntry& entry);
 
     // Queries: structure built and bounds current first.
     void PrepareQuery();
     btCollisionWorld& collisionWorld() { return *world_; }
     btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
-    // The broadphase candidates of the query being answered, kept so queries reuse its memory.
-    std::vector<const btCollisionObject*>& queryCandidates() { return queryCandidates_; }
+    std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
     PhysicsPose WorldPose(const ColliderEntry& entry) const;
     size_t colliderCount() const;
@@ -156,6 +163,10 @@ public:
     // Pair rules, asked by Bullet while it pairs objects and their children.
     bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
+    // Where a mover swept this step started, null for any other object.
+    const btTransform* SweptFrom(const btCollisionObject& object) const;
+    // Called by the narrow phase; true when it found the pair's touches itself.
+    bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
 
 private:
     // Building
@@ -168,22 +179,29 @@ private:
     void RebuildCompound(BodyEntry& entry);
     void ApplySettings(BodyEntry& entry);
     void MarkSubtreeDirty(GameObject& object);
+    void NeedsBuild(ColliderEntry& entry);
+    void NeedsRebuild(BodyEntry& entry);
+    void RebuildPendingBodies();
     void Compact();
 
     // Syncing
     void BuildPending();
     void Sync(float step);
     void SyncBody(BodyEntry& entry, float step);
+    void ResolveMotion();
     void SyncCollider(ColliderEntry& entry);
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);
     void RefreshFilters();
     void WriteBackDynamicBodies();
+    void MarkAabbStale(btCollisionObject& object);
+    void ForgetStaleAabb(btCollisionObject& object);
+    void DropStaleAabbs();
     void EnsureAabbsCurrent();
 
     // Stepping
     void ForgetUnsolvedContactPoints();
-    std::vector<ContactTracker::Contact> CollectContacts();
+    void CollectContacts();
     void CollectSweeps(std::vector<ContactTracker::Contact>& contacts);
     ColliderEntry* FirstSweepHit(ColliderEntry& mover, const btTransform& from,
                                  const btTransform& to, btScalar& fraction);
@@ -191,6 +209,7 @@ private:
     static BodyEntry* BodyOf(const btCollisionObject* object);
     int ValidLayer(const Collider& collider) const;
     static PhysicsPose ColliderPose(const Collider& collider);
+    static btTransform LocalPose(const ColliderEntry& part);
 
     LayerMatrix layers_;
     ContactTracker tracker_;
@@ -198,6 +217,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<PairCache> pairs_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
@@ -205,11 +225,17 @@ private:
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order; null = removed
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
-    bool structureDirty_ = false;
+    // What to build before the next use, each listed once (its dirty flag says so).
+    std::vector<ColliderEntry*> pendingColliders_;
+    std::vector<BodyEntry*> pendingBodies_;
+    std::vector<BodyEntry*> sweepers_;  // continuous kinematic bodies, as of the last sync
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
-    bool aabbsStale_ = false;
-    std::vector<const btCollisionObject*> queryCandidates_;
+    // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
+    // it is listed).
+    std::vector<btCollisionObject*> staleAabbs_;
+    std::vector<const btCollisionObject*> queryScratch_;
+    std::vector<ContactTracker::Contact> contacts_;  // this step's, kept for their room
 };
 
 }  // namespace stackfort

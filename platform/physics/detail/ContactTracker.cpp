@@ -21,10 +21,8 @@ ContactTracker::Key ContactTracker::KeyOf(Contact& contact) {
     return Key{contact.a->creationIndex(), contact.b->creationIndex(), contact.trigger};
 }
 
-std::vector<ContactTracker::Pair> ContactTracker::SortedUnique(
-    std::vector<Contact>& contacts) const {
-    std::vector<Pair> pairs;
-    pairs.reserve(contacts.size());
+void ContactTracker::SortUnique(std::vector<Contact>& contacts, std::vector<Pair>& pairs) const {
+    pairs.clear();
     for (Contact& contact : contacts) {
         if (contact.a == contact.b) continue;
         const Key key = KeyOf(contact);
@@ -35,37 +33,36 @@ std::vector<ContactTracker::Pair> ContactTracker::SortedUnique(
     pairs.erase(std::unique(pairs.begin(), pairs.end(),
                             [](const Pair& x, const Pair& y) { return x.key == y.key; }),
                 pairs.end());
-    return pairs;
 }
 
-void ContactTracker::Advance(std::vector<Contact> contacts) {
-    std::vector<Pair> current = SortedUnique(contacts);
-    std::vector<Event> exits;
-    std::vector<Event> enters;
-    std::vector<Event> stays;
+void ContactTracker::Advance(std::vector<Contact>& contacts) {
+    SortUnique(contacts, current_);
+    round_.clear();  // the exits first
+    enters_.clear();
+    stays_.clear();
     // Both lists are sorted: one merge finds what ended, began and went on.
     size_t before = 0;
-    for (Pair& pair : current) {
+    for (Pair& pair : current_) {
         while (before < pairs_.size() && pairs_[before].key < pair.key) {
             const Pair& ended = pairs_[before++];
-            if (ended.announced) exits.push_back({Phase::Exit, ended.key, ended.a, ended.b});
+            if (ended.announced) round_.push_back({Phase::Exit, ended.key, ended.a, ended.b});
         }
         if (before < pairs_.size() && pairs_[before].key == pair.key) {
             pair.announced = pairs_[before++].announced;
-            stays.push_back({Phase::Stay, pair.key, pair.a, pair.b});
+            stays_.push_back({Phase::Stay, pair.key, pair.a, pair.b});
         } else {
-            enters.push_back({Phase::Enter, pair.key, pair.a, pair.b});
+            enters_.push_back({Phase::Enter, pair.key, pair.a, pair.b});
         }
     }
     for (; before < pairs_.size(); ++before) {
         const Pair& ended = pairs_[before];
-        if (ended.announced) exits.push_back({Phase::Exit, ended.key, ended.a, ended.b});
+        if (ended.announced) round_.push_back({Phase::Exit, ended.key, ended.a, ended.b});
     }
-    pairs_ = std::move(current);
+    std::swap(pairs_, current_);
 
-    exits.insert(exits.end(), enters.begin(), enters.end());
-    exits.insert(exits.end(), stays.begin(), stays.end());
-    Deliver(std::move(exits));
+    round_.insert(round_.end(), enters_.begin(), enters_.end());
+    round_.insert(round_.end(), stays_.begin(), stays_.end());
+    Deliver(round_);
 }
 
 void ContactTracker::Forget(const Collider& collider) {
@@ -80,7 +77,7 @@ void ContactTracker::Forget(const Collider& collider) {
         queued_.insert(queued_.end(), exits.begin(), exits.end());
         return;
     }
-    Deliver(std::move(exits));
+    Deliver(exits);
 }
 
 void ContactTracker::Drop(const Collider& collider) {
@@ -103,7 +100,7 @@ ContactTracker::Pair* ContactTracker::Find(const Key& key) {
     return found != pairs_.end() && found->key == key ? &*found : nullptr;
 }
 
-void ContactTracker::Deliver(std::vector<Event> events) {
+void ContactTracker::Deliver(const std::vector<Event>& events) {
     ++delivering_;
     for (const Event& event : events)
         DeliverOne(event);
@@ -136,7 +133,8 @@ void ContactTracker::DeliverOne(const Event& event) {
 
 void ContactTracker::NotifySide(Collider& self, Collider& other, Phase phase, bool trigger) {
     GameObject& own = self.gameObject();
-    Rigidbody* body = self.attachedRigidbody();
+    // Without a parent the collider's body, if any, is on its own object.
+    Rigidbody* body = self.transform().parent() ? self.attachedRigidbody() : nullptr;
     NotifyObject(own, other, phase, trigger);
     if (body && &body->gameObject() != &own)
         NotifyObject(body->gameObject(), other, phase, trigger);

@@ -32,8 +32,9 @@ public:
         bool trigger;  // either collider is a trigger
     };
 
-    // This step's contacts, in any order, repeats allowed. Delivers the callbacks.
-    void Advance(std::vector<Contact> contacts);
+    // This step's contacts, in any order, repeats allowed (reordered here). Delivers the
+    // callbacks.
+    void Advance(std::vector<Contact>& contacts);
     // Ends every pair of `collider`, delivering the Exits (now, or after the current round).
     void Forget(const Collider& collider);
     // Drops every pair of `collider` without callbacks.
@@ -65,8 +66,8 @@ private:
     };
 
     static Key KeyOf(Contact& contact);
-    std::vector<Pair> SortedUnique(std::vector<Contact>& contacts) const;
-    void Deliver(std::vector<Event> events);
+    void SortUnique(std::vector<Contact>& contacts, std::vector<Pair>& pairs) const;
+    void Deliver(const std::vector<Event>& events);
     void DeliverOne(const Event& event);
     Pair* Find(const Key& key);
     static void NotifySide(Collider& self, Collider& other, Phase phase, bool trigger);
@@ -74,6 +75,11 @@ private:
 
     std::vector<Pair> pairs_;  // in contact after the last step, sorted by key
     std::vector<Event> queued_;
+    // Kept from step to step for their room.
+    std::vector<Pair> current_;
+    std::vector<Event> round_;
+    std::vector<Event> enters_;
+    std::vector<Event> stays_;
     int delivering_ = 0;
 };
 

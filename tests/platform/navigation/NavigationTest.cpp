@@ -336,6 +336,38 @@ TEST_F(Navigation, AgentsSentThroughEachOtherPassWithoutOverlapping) {
     EXPECT_LT(Flat(b.transform().position(), {-6, 0, 0}), 0.3f);
 }
 
+// Two files crossing through a gap shove each other off their paths, and still all get there.
+// (Their goals lie further apart than the crowd's separation reaches.)
+TEST_F(Navigation, CrowdsCrossingThroughAGapAllArrive) {
+    AddGround({0, 0, 0}, {60, 60});
+    AddObstacle({-17, 1.5f, 0}, {28, 3, 2});
+    AddObstacle({17, 1.5f, 0}, {28, 3, 2});
+    std::vector<NavMeshAgent*> agents;
+    std::vector<glm::vec3> goals;
+    for (int i = 0; i < 8; ++i) {
+        const float x = -12.25f + 3.5f * static_cast<float>(i);
+        agents.push_back(&AddAgent({x, 0, -12}, "South" + std::to_string(i)));
+        goals.push_back({-x, 0, 12});
+        agents.push_back(&AddAgent({x, 0, 12}, "North" + std::to_string(i)));
+        goals.push_back({-x, 0, -12});
+    }
+    scene.Step(kFrame);
+    for (size_t i = 0; i < agents.size(); ++i)
+        ASSERT_TRUE(agents[i]->SetDestination(goals[i]));
+
+    const bool arrived = RunUntil(
+        [&] {
+            return std::all_of(agents.begin(), agents.end(), [](auto* a) { return Arrived(*a); });
+        },
+        60.0f);
+
+    EXPECT_TRUE(arrived);
+    for (size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_LT(Flat(agents[i]->transform().position(), goals[i]), 0.3f)
+            << agents[i]->gameObject().name();
+    }
+}
+
 TEST_F(Navigation, AgentsSentToOnePointStandApart) {
     AddGround({0, 0, 0}, {40, 40});
     std::vector<NavMeshAgent*> agents;

@@ -127,6 +127,25 @@ TEST(DynamicBody, KinematicWhileSwitchedAndDynamicAgainAfter) {
     EXPECT_LT(ball.transform().position().y, fallen - 0.5f);
 }
 
+TEST(DynamicBody, AKinematicBodyTurnedDynamicGoesOnAsItMoved) {
+    Scene scene;
+    GameObject& cart = Place(scene, "Cart", {0, 0, 0});
+    Rigidbody& body = AddBody(cart, true);
+    body.SetUseGravity(false);
+    AddSphere(cart, 0.5f);
+    cart.AddComponent<Mover>().velocity = {2, 0, 1};
+    for (int frame = 0; frame < 10; ++frame)
+        scene.Step(0.02f);  // one step a frame
+
+    scene.Destroy(*cart.GetComponent<Mover>());
+    body.SetKinematic(false);
+    const float x = cart.transform().position().x;
+    for (int frame = 0; frame < 50; ++frame)
+        scene.Step(0.02f);
+    EXPECT_NEAR(cart.transform().position().x - x, 2.0f, 0.05f);
+    EXPECT_NEAR(body.velocity().z, 1.0f, 1e-3f);
+}
+
 TEST(DynamicBody, DeactivatedBodyResumesWithItsVelocity) {
     Scene scene;
     GameObject& ball = Place(scene, "Ball", {0, 0, 0});
@@ -203,6 +222,47 @@ TEST(KinematicBody, FollowsItsTransformAndPushesDynamicBodies) {
     EXPECT_LT(ploughBody.velocity().x, 3.5f);
     EXPECT_GT(crate.transform().position().x, 4.6f) << "pushed ahead of the plough";
     EXPECT_GE(journal.Count("Crate", "CollisionEnter"), 1);
+}
+
+// Turns its object about Y at a fixed rate, as game code turns units.
+class Spinner : public Component {
+public:
+    static constexpr std::string_view kTypeName = "Spinner";
+    static void Declare(Declaration<Spinner>&) {}
+
+    float degreesPerSecond = 0.0f;
+    void Update() override {
+        transform().Rotate({0, degreesPerSecond * scene().time().deltaTime, 0});
+    }
+};
+
+// Whatever it carries (colliders of its own, a trigger only, nothing), a kinematic body's
+// velocities are its motion over the last step.
+TEST(KinematicBody, VelocitiesAreItsMotionOverTheLastStep) {
+    enum class Carries { Solid, Trigger, Nothing };
+    for (const Carries carries : {Carries::Solid, Carries::Trigger, Carries::Nothing}) {
+        Scene scene;
+        GameObject& unit = Place(scene, "Unit", {0, 0, 0});
+        Rigidbody& body = AddBody(unit, true);
+        if (carries != Carries::Nothing) AddSphere(unit, 0.5f, carries == Carries::Trigger);
+        unit.AddComponent<Mover>().velocity = {2, 0, -1};
+        unit.AddComponent<Spinner>().degreesPerSecond = 90.0f;
+        for (int frame = 0; frame < 30; ++frame)
+            scene.Step(0.02f);  // one step a frame
+
+        const int kind = static_cast<int>(carries);
+        EXPECT_NEAR(body.velocity().x, 2.0f, 1e-3f) << kind;
+        EXPECT_NEAR(body.velocity().z, -1.0f, 1e-3f) << kind;
+        EXPECT_NEAR(body.angularVelocity().y, glm::radians(90.0f), 1e-3f) << kind;
+        EXPECT_NEAR(glm::length(glm::vec2(body.angularVelocity().x, body.angularVelocity().z)),
+                    0.0f, 1e-4f)
+            << kind;
+
+        unit.GetComponent<Spinner>()->degreesPerSecond = 0.0f;
+        scene.Step(0.02f);
+        scene.Step(0.02f);
+        EXPECT_EQ(body.angularVelocity(), glm::vec3(0.0f)) << kind << ": no longer turning";
+    }
 }
 
 TEST(KinematicBody, MovePositionPlacesItAtTheNextStep) {

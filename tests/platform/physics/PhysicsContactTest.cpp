@@ -1,7 +1,9 @@
 // Trigger and collision callbacks: sequences, leaving the world, layers, robustness.
 
+#include <functional>
 #include <random>
 
+#include "platform/core/Math.h"
 #include "tests/platform/physics/PhysicsTestKit.h"
 
 namespace stackfort::physics_test {
@@ -83,6 +85,109 @@ TEST(TriggerOverlap, IsTheShapesOverlapNotTheirBounds) {
             << "offset " << c.offset;
     }
 }
+
+// A trigger touches what its shape overlaps, whatever the shapes and whoever carries them: a
+// turned box reaches less far along a diagonal than its bounds, a capsule's cap is round.
+struct OverlapCase {
+    std::string name;
+    std::function<void(Scene&, Journal&)> build;  // a "Zone" that logs, and what it may touch
+    bool touches;
+};
+
+class TriggerShapes : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(TriggerShapes, TouchExactlyWhenTheShapesOverlap) {
+    Journal journal;
+    Scene scene;
+    GetParam().build(scene, journal);
+    RunFrames(scene, 3);
+    EXPECT_EQ(journal.Count("Zone", "TriggerEnter"), GetParam().touches ? 1 : 0);
+    EXPECT_TRUE(WellFormed(journal));
+}
+
+// A sphere trigger on a kinematic body beside a box of half size 1 turned 45 degrees: its face
+// is 0.838 from (1.3, 0, 1.3), its bounds reach past that point.
+auto SphereByTurnedBox(float radius) {
+    return [radius](Scene& scene, Journal& journal) {
+        GameObject& box = Place(scene, "Box", {0, 0, 0});
+        box.transform().SetRotation(math::Euler(0, 45, 0));
+        AddBox(box, {2, 2, 2});
+        GameObject& zone = Place(scene, "Zone", {1.3f, 0, 1.3f});
+        AddBody(zone, true);
+        AddSphere(zone, radius, true);
+        Log(zone, journal);
+    };
+}
+
+// A sphere trigger by the cap of an upright capsule (radius 0.5, height 3) on a weightless
+// dynamic body: 0.422 from (0, 1.6, 0.7).
+auto SphereByCapsuleCap(float radius) {
+    return [radius](Scene& scene, Journal& journal) {
+        GameObject& pillar = Place(scene, "Pillar", {0, 0, 0});
+        AddBody(pillar, false).SetUseGravity(false);
+        auto& capsule = pillar.AddComponent<CapsuleCollider>();
+        capsule.SetRadius(0.5f);
+        capsule.SetHeight(3.0f);
+        GameObject& zone = Place(scene, "Zone", {0, 1.6f, 0.7f});
+        AddSphere(zone, radius, true);
+        Log(zone, journal);
+    };
+}
+
+// A box trigger (half size 0.5) on a kinematic body and a static sphere of radius 0.5.
+auto BoxBySphere(float distance) {
+    return [distance](Scene& scene, Journal& journal) {
+        GameObject& ball = Place(scene, "Ball", {distance, 0, 0});
+        AddSphere(ball, 0.5f);
+        GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+        AddBody(zone, true);
+        AddBox(zone, {1, 1, 1}, true);
+        Log(zone, journal);
+    };
+}
+
+// A box trigger (half size 0.5, on a kinematic body) by the turned box: no sphere on either
+// side. Its corner nearest the turned box's face is 0.13 short of it, or 0.08 into it.
+auto BoxByTurnedBox(float at) {
+    return [at](Scene& scene, Journal& journal) {
+        GameObject& box = Place(scene, "Box", {0, 0, 0});
+        box.transform().SetRotation(math::Euler(0, 45, 0));
+        AddBox(box, {2, 2, 2});
+        GameObject& zone = Place(scene, "Zone", {at, 0, at});
+        AddBody(zone, true);
+        AddBox(zone, {1, 1, 1}, true);
+        Log(zone, journal);
+    };
+}
+
+// Two sphere triggers of radius 0.5 on kinematic bodies, the second a child of its body.
+auto SphereBySphere(float distance) {
+    return [distance](Scene& scene, Journal& journal) {
+        GameObject& other = Place(scene, "Other", {0, 0, 0});
+        AddBody(other, true);
+        GameObject& child = scene.CreateObject("Child", &other.transform());
+        AddSphere(child, 0.5f, true);
+        GameObject& zone = Place(scene, "Zone", {distance, 0, 0});
+        AddBody(zone, true);
+        AddSphere(zone, 0.5f, true);
+        Log(zone, journal);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriggerShapes,
+    ::testing::Values(OverlapCase{"SphereMissesATurnedBoxWithinItsBounds", SphereByTurnedBox(0.8f),
+                                  false},
+                      OverlapCase{"SphereReachesATurnedBoxFace", SphereByTurnedBox(0.9f), true},
+                      OverlapCase{"SphereMissesACapsuleCap", SphereByCapsuleCap(0.4f), false},
+                      OverlapCase{"SphereReachesACapsuleCap", SphereByCapsuleCap(0.45f), true},
+                      OverlapCase{"BoxMissesASphere", BoxBySphere(1.05f), false},
+                      OverlapCase{"BoxReachesASphere", BoxBySphere(0.95f), true},
+                      OverlapCase{"BoxMissesATurnedBox", BoxByTurnedBox(1.3f), false},
+                      OverlapCase{"BoxReachesATurnedBox", BoxByTurnedBox(1.15f), true},
+                      OverlapCase{"SphereMissesASphere", SphereBySphere(1.02f), false},
+                      OverlapCase{"SphereReachesASphere", SphereBySphere(0.98f), true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(SolidContact, DynamicBodyLandsStaysAndLeavesWhenLifted) {
     Journal journal;
@@ -229,6 +334,42 @@ TEST(LeavingInside, ExitOfAColliderOnAChildReachesTheBodyObjectToo) {
     EXPECT_EQ(journal.Folded("Unit", "Zone"),
               (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}))
         << "the body's object hears of its child's colliders";
+}
+
+// A chain of touching bodies (each touches only its neighbours) loses its middle: exactly the
+// pairs of the destroyed end, the rest go on, and new pairs form over the freed places.
+TEST(LeavingInside, DestroyingPartOfAChainEndsOnlyItsOwnPairs) {
+    Journal journal;
+    Scene scene;
+    std::vector<GameObject*> links;
+    for (int i = 0; i < 12; ++i) {
+        GameObject& link = Place(scene, "L" + std::to_string(i), {0.6f * i, 0, 0});
+        AddBody(link, true);
+        AddSphere(link, 0.5f, i % 2 == 0);
+        Log(link, journal);
+        links.push_back(&link);
+    }
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    RunFrames(scene, 3);
+    ASSERT_EQ(physics.contactCount(), 11u);
+
+    for (int i = 3; i <= 5; ++i)
+        scene.Destroy(*links[i]);
+    RunFrames(scene, 5);
+    EXPECT_EQ(physics.contactCount(), 7u);
+    EXPECT_EQ(journal.Count("L2", "TriggerExit") + journal.Count("L2", "CollisionExit"), 1);
+    EXPECT_EQ(journal.Count("L6", "TriggerExit") + journal.Count("L6", "CollisionExit"), 1);
+    EXPECT_EQ(journal.Folded("L7", "L8"), (Phases{"TriggerEnter", "TriggerStay"}));
+
+    links[2]->transform().SetPosition({3.0f, 0, 0});  // next to L6 at 3.6
+    for (int i = 12; i < 16; ++i) {
+        GameObject& link = Place(scene, "L" + std::to_string(i), {0.6f * i, 0, 0});
+        AddBody(link, true);
+        AddSphere(link, 0.5f, true);
+    }
+    RunFrames(scene, 3);
+    EXPECT_EQ(physics.contactCount(), 7u - 1u + 1u + 4u) << "2 left 1 and met 6; 4 new links";
+    EXPECT_TRUE(WellFormed(journal));
 }
 
 // ---- Layers ----

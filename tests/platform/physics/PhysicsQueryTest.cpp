@@ -72,11 +72,13 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
     };
     const Query queries[] = {
         {{0, 0, 0}, 5, PhysicsWorld::kAllLayers, true},
+        {{0, 0, 0}, std::nanf(""), PhysicsWorld::kAllLayers, true},
         {{8, 0, -3}, 6, PhysicsWorld::kAllLayers, false},
         {{-5, 0, 5}, 7, PhysicsWorld::LayerBit(1) | PhysicsWorld::LayerBit(3), true},
         {{3, 0, 3}, 0, PhysicsWorld::kAllLayers, true},
         {{40, 0, 40}, 5, PhysicsWorld::kAllLayers, true},
     };
+    std::vector<Collider*> buffer;             // one for every query, holding the answer before
     for (int round = 0; round < 2; ++round) {  // before any step, then after some
         for (const Query& q : queries) {
             const std::vector<Collider*> expected =
@@ -85,6 +87,8 @@ TEST(OverlapSphere, FindsExactlyTheTouchingCollidersInCreationOrder) {
                 << "round " << round << ", radius " << q.radius;
             EXPECT_EQ(physics.OverlapSphere(q.centre, q.radius, q.mask, q.triggers), expected)
                 << "a repeated query answers the same";
+            physics.OverlapSphere(q.centre, q.radius, buffer, q.mask, q.triggers);
+            EXPECT_EQ(buffer, expected) << "into a reused buffer, radius " << q.radius;
         }
         RunFrames(scene, 10);
     }
@@ -198,6 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"ScaledOffsetBoxMissed", OffsetBoxUnderScaledParent, {5.5f, 0, 0}, 0.4f, false}),
     [](const auto& info) { return info.param.name; });
 
+// A body's own off-centre collider moves with it: turned +90 degrees about Y and scaled by 2,
+// a centre of (1, 0, 0) sits 2 along -Z from the object.
+TEST(OverlapSphere, OffCentreColliderOnAMovingBodyFollowsItsTurnAndScale) {
+    for (const bool kinematic : {true, false}) {
+        Scene scene;
+        GameObject& cart = Place(scene, "Cart", {0, 0, 0});
+        cart.transform().SetRotation(math::Euler(0, 90, 0));
+        cart.transform().SetLocalScale({2, 2, 2});
+        AddBody(cart, kinematic).SetUseGravity(false);
+        AddBox(cart, {1, 1, 1}).SetCenter({1, 0, 0});
+        cart.AddComponent<Mover>().velocity = {3, 0, 0};
+        PhysicsWorld& physics = scene.System<PhysicsWorld>();
+        for (int frame = 0; frame < 30; ++frame) {
+            scene.Step(kFrame);
+            const glm::vec3 at = cart.transform().position();
+            EXPECT_EQ(physics.OverlapSphere(at + glm::vec3(0, 0, -2), 0.1f).size(), 1u)
+                << (kinematic ? "kinematic" : "dynamic") << ", frame " << frame;
+            EXPECT_EQ(physics.OverlapSphere(at + glm::vec3(0, 0, -3.3f), 0.4f).size(), 1u);
+            EXPECT_TRUE(physics.OverlapSphere(at, 0.5f).empty()) << "its own origin is clear";
+        }
+        EXPECT_GT(cart.transform().position().x, 1.0f);
+    }
+}
+
 TEST(OverlapSphere, SkipsDisabledAndInactiveCollidersAndBadQueries) {
     Scene scene;
     GameObject& a = Place(scene, "A", {0, 0, 0});
@@ -248,6 +276,41 @@ TEST(OverlapSphere, FollowsMovedStaticsAndShovedBodies) {
             << "frame " << frame;
     }
     EXPECT_GT(ball.transform().position().x, 5.0f) << "it was shoved";
+}
+
+// Queries between steps see bodies moved by code once the transforms are synced, whatever kind
+// of collider they carry; what stayed put is still found where it is.
+TEST(OverlapSphere, SyncTransformsBringsEveryMovedBodyAlong) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        bool trigger;
+    };
+    const Case cases[] = {{"kinematic with a solid", true, false},
+                          {"kinematic with a trigger", true, true},
+                          {"dynamic with a solid", false, false},
+                          {"dynamic with a trigger", false, true}};
+    for (const Case& c : cases) {
+        Scene scene;
+        PhysicsWorld& physics = scene.System<PhysicsWorld>();
+        GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+        AddBody(mover, c.kinematic).SetUseGravity(false);
+        AddSphere(mover, 0.5f, c.trigger);
+        GameObject& stayer = Place(scene, "Stayer", {5, 0, 0});
+        AddBody(stayer, c.kinematic).SetUseGravity(false);
+        AddSphere(stayer, 0.5f, c.trigger);
+        RunFrames(scene, 3);
+
+        for (const glm::vec3 to : {glm::vec3(-20, 0, 0), glm::vec3(-40, 0, 0)}) {
+            mover.transform().SetPosition(to);
+            physics.SyncTransforms();
+            EXPECT_EQ(Names(physics.OverlapSphere(to, 0.1f)), std::vector<std::string>{"Mover"})
+                << c.name << " at " << to.x;
+            EXPECT_TRUE(physics.OverlapSphere(to + glm::vec3(20, 0, 0), 0.1f).empty())
+                << c.name << " left " << to.x + 20;
+            EXPECT_EQ(physics.OverlapSphere({5, 0, 0}, 0.1f).size(), 1u) << c.name;
+        }
+    }
 }
 
 // ---- Raycast ----
