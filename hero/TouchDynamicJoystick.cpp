@@ -7,6 +7,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
 #include "platform/view/Camera.h"
+#include "progress/Progress.h"
 
 namespace stackfort {
 void TouchDynamicJoystick::Declare(Declaration<TouchDynamicJoystick>& d) {
@@ -25,6 +26,8 @@ void TouchDynamicJoystick::Start() {
     if (const auto* rect = GetComponent<RectTransform>()) _initialPosition = rect->anchoredPosition;
     if (JoystickKnobImage) ShowBackground(false);
     if (keyboardHint) keyboardHint->SetActive(scene().System<InputState>().HasKeyboard());
+    // A player who has moved the hero before, in any earlier game, has found the controls.
+    if (Progress::Of(*this).Get(keys::TutorialJoystick) == 1) SetShown(iconJoystick, false);
 }
 
 void TouchDynamicJoystick::Update() {
@@ -71,7 +74,9 @@ glm::vec2 TouchDynamicJoystick::ToCanvas(glm::vec2 screenPixels) const {
 }
 
 void TouchDynamicJoystick::HideHint() {
-    if (iconJoystick && iconJoystick->activeSelf()) iconJoystick->SetActive(false);
+    if (!iconJoystick || !iconJoystick->activeSelf()) return;
+    iconJoystick->SetActive(false);
+    Progress::Of(*this).Set(keys::TutorialJoystick, 1);
 }
 
 void TouchDynamicJoystick::ShowBackground(bool shown) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The stick the scene places: a touch inside its rectangle puts the background ring and the
-// stick's centre there, the drag moves the knob within MaxRange, the release hides both.
+// stick's centre there, the drag moves the knob within MaxRange, the release hides both. The move
+// hint (iconJoystick) goes the first time the hero is moved, by any device, and the save keeps
+// it gone in later games.
 
 #include <glm/vec2.hpp>
 

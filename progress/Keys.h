@@ -101,6 +101,8 @@ inline constexpr SaveKey<int> TutorialFingerLeveling{"TutorialFingerLeveling",
 inline constexpr SaveKey<int> MainBuildActivate{"MainBuildActivate", "MainBuildController"};
 inline constexpr SaveKey<int> FirstOpenBomb{"FirstOpenBomb", "BuildController"};
 inline constexpr SaveKey<int> CheatsActivate{"CheatsActivate", "CheatsController"};
+// 1 once the player has moved the hero: the move hint is not shown again.
+inline constexpr SaveKey<int> TutorialJoystick{"TutorialJoystick", "TouchDynamicJoystick"};
 
 // Upgrade buildings and the mine: each group is one record, its first key the presence key.
 inline constexpr SaveKey<int> LevelHospital{"LevelHospital", "HospitalController"};
@@ -174,6 +176,7 @@ inline constexpr std::array kAll{
     Entry(MainBuildActivate),
     Entry(FirstOpenBomb),
     Entry(CheatsActivate),
+    Entry(TutorialJoystick),
     Entry(LevelHospital),
     Entry(CostHospitalLeveling),
     Entry(LevelMainBuild),

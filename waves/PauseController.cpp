@@ -25,6 +25,9 @@ void PauseController::Declare(Declaration<PauseController>& d) {
 
 void PauseController::PauseGame() {
     if (Progress::Of(*this).Get(keys::PrivacyPolicy) != ConsentController::kAccepted) return;
+    // A window that froze the game (the lose window, the rating prompt) is answered first: the
+    // pause's Continue would set the game running under it.
+    if (scene().time().timeScale == 0.0f) return;
     _waveController->PauseGame();
     for (const Ref<GameObject>& layer : cameraUpLayers)
         SetShown(layer, false);

@@ -2,7 +2,8 @@
 
 // The pause window: the pause button and the application going to the background open it over
 // the frozen game, hiding the overlays above the field; Continue resumes the countdown and the
-// game, Quit ends the program. It stays shut until the terms have been accepted.
+// game, Quit ends the program. It stays shut until the terms have been accepted, and while the
+// game stands frozen already.
 
 #include <string_view>
 #include <vector>

@@ -246,6 +246,11 @@ void WaveController::InitializationBase() {
 
 void WaveController::StartTimerWave(bool isNeedBreak, float breakTime) {
     if (isStartTimer) return;
+    // It would stop every routine, the pending lose window's too; the revive starts it instead.
+    if (isLost) {
+        isCountdownDue = true;
+        return;
+    }
     if (!isStartLevel) {
         isStartLevel = true;
         AppEvents::LevelStartEvent(scene(), progress().Get(keys::NumberWave), kLevelName,
@@ -398,6 +403,12 @@ void WaveController::DefendMainBuild(TypeBuildings typeBuildings) {
 // ---- Victory ----
 
 void WaveController::Win() {
+    // The defeat stands (a shot in flight may still bring the enemy's main building down): no
+    // reward, and the lose window must not lose its routine to the win's countdown.
+    if (isLost) {
+        isWinRefused = true;
+        return;
+    }
     // The event reports the wave that was won, before the numbers move on.
     AppEvents::LevelFinishEvent(scene(), numberWave, kLevelName, allAttempts, kLevelLoop, "Win");
     if (_soundManager) _soundManager->PlaySound(_soundManager->WinSound());
@@ -575,7 +586,8 @@ void WaveController::PauseGame() {
 }
 
 void WaveController::ContinueGame() {
-    if (isStartTimer && scene().time().timeScale == 0.0f) {
+    // A countdown the defeat stopped waits for the revive.
+    if (isStartTimer && !isLost && scene().time().timeScale == 0.0f) {
         isStartTimer = false;
         startTimerCoroutine = StartRoutine(StartTimerCoroutine(timeWhenPaused, true, timerBreak));
     }
@@ -594,6 +606,7 @@ void WaveController::EnableBanner() {
 // ---- Defeat ----
 
 void WaveController::Lose() {
+    isLost = true;
     if (_soundManager) _soundManager->PlaySound(_soundManager->DeathHeroSound());
     isStartLevel = false;
     ForEachUnit(allPlayerUnits, [](BotController& unit) { unit.DieInstantly(); });
@@ -630,18 +643,36 @@ void WaveController::RewardRevive() {
     SetShown(loseWindow, false);
     AddAttackPlayerUnits();
     if (_playerController) _playerController->Revive();
+    isLost = false;
+    if (isWinRefused) RaiseFallenMainBuildings();
+    isWinRefused = false;
     ResumeAfterRevive();
+}
+
+// A main building that fell while the defeat stood won nothing; left down, the wave could never
+// be won.
+void WaveController::RaiseFallenMainBuildings() {
+    for (const Ref<GameObject>& building : anotherBuildingsEnemy) {
+        if (!building || building->activeSelf()) continue;
+        auto* controller = building->GetComponent<CompleteBuildingController>();
+        if (!controller || !controller->IsMainBuildings()) continue;
+        building->SetActive(true);
+        controller->ResetHealth();
+    }
 }
 
 // The defeat stopped the countdown but kept its flag, which turns every later request away: the
 // countdown goes on from where it stood, as after a pause, rather than starting over (a death
 // must not buy time, reopen the level or re-arm the pop-ups). A wave that is left without
-// attackers gets its countdown, as when the squad is wiped out.
+// attackers gets its countdown, as when the squad is wiped out, and so does a countdown asked
+// for while the defeat stood (a barracks finished in those seconds) when no wave goes on.
 void WaveController::ResumeAfterRevive() {
+    const bool countdownDue = isCountdownDue;
+    isCountdownDue = false;
     if (isStartTimer) {
         StopRoutine(startTimerCoroutine);
         startTimerCoroutine = StartRoutine(StartTimerCoroutine(timer, false, 0.0f));
-    } else if (isStartWave && attackPlayerUnits.empty()) {
+    } else if (isStartWave ? attackPlayerUnits.empty() : countdownDue) {
         StartTimerWave(false, 0.0f);
     }
 }

@@ -45,7 +45,8 @@ public:
 
     bool IsStartWave() const { return isStartWave; }
 
-    // Asks for a countdown of 30 s; ignored while one runs, whatever the arguments.
+    // Asks for a countdown of 30 s; ignored while one runs, whatever the arguments. Once the hero
+    // has fallen it waits for the revive.
     void StartTimerWave(bool isNeedBreak, float breakTime);
 
     // Registries. Adding appends without a duplicate check; removing takes out the first
@@ -62,7 +63,8 @@ public:
     void DefendMainBuild(TypeBuildings typeBuildings);
 
     // The enemy main building has fallen: the wave number rises, the next countdown starts, the
-    // map grows, the enemy base comes back 5 s later and the win window opens after 3 s.
+    // map grows, the enemy base comes back 5 s later and the win window opens after 3 s. Refused
+    // once the hero has fallen, until a revive: the defeat stands.
     void Win();
     // A barracks of the player's for the new wave, with its site in the build order.
     void EnableNewBarrackPlayer();
@@ -87,7 +89,8 @@ public:
     void Lose();
     // The player's main building has fallen: a blow the hero does not survive.
     void KillPlayer();
-    // The lose window's buttons: back to life for an advert, or the same wave from its start.
+    // The lose window's buttons: back to life for an advert, or the same wave from its start. A
+    // revive raises an enemy main building that fell while the hero was down.
     void Revive();
     void Restart();
 
@@ -158,6 +161,7 @@ private:
 
     Routine LoseWindowCoroutine();
     void RewardRevive();
+    void RaiseFallenMainBuildings();
     void ResumeAfterRevive();
 
     Routine DelayActivatePopUpWindowCoroutine(float timer);
@@ -214,6 +218,10 @@ private:
     bool isStartTimer = false;
     bool isActivateDelayPopUp = false;
     bool isActivateBackupWindow = false;
+    // From the hero's death to its revive; a restart reloads the scene.
+    bool isLost = false;
+    bool isWinRefused = false;
+    bool isCountdownDue = false;
     int numberWave = 1;
     int multiplier = 3;
     float timeWhenPaused = 0.0f;

@@ -26,6 +26,7 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
+#include "platform/ui/UiWindow.h"
 #include "platform/view/BurstEffect.h"
 #include "platform/view/Camera.h"
 #include "platform/view/CameraRig.h"
@@ -41,7 +42,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
     registry.Add<Camera>().Add<CameraRig>().Add<Light>().Add<MeshRenderer>().Add<BurstEffect>();
     registry.Add<Silhouette>();
     registry.Add<Canvas>().Add<CanvasGroup>().Add<RectTransform>().Add<ObjectSwitch>();
-    registry.Add<UiImage>().Add<UiText>().Add<UiSlider>().Add<UiButton>();
+    registry.Add<UiImage>().Add<UiText>().Add<UiSlider>().Add<UiButton>().Add<UiWindow>();
     registry.Add<Rigidbody>().Add<BoxCollider>().Add<SphereCollider>().Add<CapsuleCollider>();
     registry.Add<NavMeshAgent>().Add<NavMeshObstacle>().Add<NavMeshSurface>();
 }

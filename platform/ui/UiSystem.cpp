@@ -6,6 +6,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiGraphic.h"
+#include "platform/ui/UiWindow.h"
 
 namespace stackfort {
 
@@ -29,6 +30,27 @@ void Deliver(const Ref<Component>& target, Call call) {
     Component* component = target.get();
     if (!component || !component->isActiveAndEnabled()) return;
     if (auto* handler = dynamic_cast<Handler*>(component)) call(*handler);
+}
+
+// The root of the window the topmost graphic that lies in one belongs to, or null.
+const GameObject* TopWindow(const std::vector<UiGraphic*>& topFirst) {
+    for (const UiGraphic* graphic : topFirst) {
+        if (const Component* window = FindHandler<UiWindow>(&graphic->gameObject()))
+            return &window->gameObject();
+    }
+    return nullptr;
+}
+
+bool TakesKey(const UiButton* button, UiKey key) {
+    if (!button || !button->isActiveAndEnabled() || !button->IsInteractable()) return false;
+    return key == UiKey::Enter ? button->enterKey : button->escapeKey;
+}
+
+bool IsWithin(const GameObject& object, const GameObject& root) {
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        if (&t->gameObject() == &root) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -74,21 +96,28 @@ UiGraphic* UiSystem::Raycast(glm::vec2 screenPosition) const {
 }
 
 bool UiSystem::PressKey(UiKey key) {
+    const std::vector<UiGraphic*> graphics = ScreenGraphicsTopFirst();
+    const GameObject* window = TopWindow(graphics);
+    for (const UiGraphic* graphic : graphics) {
+        UiButton* button = graphic->GetComponent<UiButton>();
+        if (!TakesKey(button, key)) continue;
+        // A window up keeps the keys to itself: nothing beneath it hears them, the HUD included.
+        if (window && !IsWithin(button->gameObject(), *window)) continue;
+        button->onClick.Invoke();
+        return true;
+    }
+    return false;
+}
+
+std::vector<UiGraphic*> UiSystem::ScreenGraphicsTopFirst() const {
+    std::vector<UiGraphic*> topFirst;
     const std::vector<Canvas*> canvases = CanvasesInDrawOrder();
     for (auto canvas = canvases.rbegin(); canvas != canvases.rend(); ++canvas) {
         if ((*canvas)->renderMode != CanvasRenderMode::ScreenSpace) continue;
         const std::vector<UiGraphic*> graphics = (*canvas)->GraphicsInDrawOrder();
-        for (auto graphic = graphics.rbegin(); graphic != graphics.rend(); ++graphic) {
-            if (!(*graphic)->isActiveAndEnabled()) continue;
-            UiButton* button = (*graphic)->GetComponent<UiButton>();
-            if (!button || !button->isActiveAndEnabled() || !button->IsInteractable()) continue;
-            if (key == UiKey::Enter ? button->enterKey : button->escapeKey) {
-                button->onClick.Invoke();
-                return true;
-            }
-        }
+        topFirst.insert(topFirst.end(), graphics.rbegin(), graphics.rend());
     }
-    return false;
+    return topFirst;
 }
 
 void UiSystem::QueuePointer(int pointerId, glm::vec2 position, PointerPhase phase) {

@@ -68,7 +68,9 @@ public:
     // The topmost element that accepts the pointer at a screen position, or null.
     UiGraphic* Raycast(glm::vec2 screenPosition) const;
     // A key for the buttons, handled at the start of the frame with the pointers: it presses
-    // the topmost shown, interactable button that takes it (the window on top's OK or Close).
+    // the topmost shown, interactable button that takes it within the topmost shown window (its
+    // OK or Close), or, with no window up, among the rest (the HUD's pause). A window with no
+    // button for the key swallows it.
     void QueueKey(UiKey key) { keys_.push_back(key); }
 
     // A callback run once per frame in the render phase while `owner` is active and enabled;
@@ -103,6 +105,8 @@ private:
     void Dispatch(const QueuedPointer& event);
     bool Intercepted(const QueuedPointer& event);
     bool PressKey(UiKey key);
+    // The screen-space canvases' elements, the last drawn first.
+    std::vector<UiGraphic*> ScreenGraphicsTopFirst() const;
     void PointerDown(int id, glm::vec2 position);
     void PointerMove(int id, glm::vec2 position);
     void PointerUp(int id, glm::vec2 position);

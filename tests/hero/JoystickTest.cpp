@@ -16,6 +16,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/Camera.h"
+#include "tests/progress/TempSave.h"
 
 namespace stackfort {
 namespace {
@@ -82,7 +83,8 @@ protected:
     }
     glm::vec2 Last() const { return published.empty() ? glm::vec2(-9.0f) : published.back(); }
 
-    Scene scene;
+    TempSave save;
+    Scene scene{SceneContext{save.get()}};
     UiSystem& ui = scene.System<UiSystem>();
     Canvas* canvas = nullptr;
     RectTransform* rect = nullptr;
@@ -258,6 +260,37 @@ TEST_F(Joystick, TheHintGoesOnceTheKeyboardMovesTheHeroAndStaysGone) {
     input.SetKeyboardStick({0.0f, 0.0f});
     scene.Step(kFrame);
     EXPECT_FALSE(hint->activeSelf());
+}
+
+enum class Device { Touch, Keys };
+
+class JoystickFirstMove : public Joystick, public ::testing::WithParamInterface<Device> {};
+
+TEST_P(JoystickFirstMove, TheHintGoesAndTheSaveKeepsItGoneForLaterGames) {
+    Build();
+    EXPECT_FALSE(save.store().HasKey("TutorialJoystick")) << "nothing saved before a move";
+    if (GetParam() == Device::Touch) {
+        Pointer({300, 300}, PointerPhase::Down);
+    } else {
+        scene.System<InputState>().SetKeyboardStick({0.0f, -1.0f});
+        scene.Step(kFrame);
+    }
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_EQ(save.store().GetInt("TutorialJoystick"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, JoystickFirstMove, ::testing::Values(Device::Touch, Device::Keys),
+                         [](const auto& info) {
+                             return std::string(info.param == Device::Touch ? "Touch" : "Keys");
+                         });
+
+TEST_F(Joystick, AfterAnEarlierGamesMoveTheHintIsGoneFromTheStart) {
+    save.store().SetInt("TutorialJoystick", 1);
+    Build();
+    EXPECT_FALSE(hint->activeSelf());
+    Pointer({300, 300}, PointerPhase::Down);
+    Pointer({350, 300}, PointerPhase::Move);
+    EXPECT_EQ(Last(), glm::vec2(0.5f, 0.0f)) << "the stick steers as ever";
 }
 
 TEST_F(Joystick, DisabledMidTouchItLetsGo) {

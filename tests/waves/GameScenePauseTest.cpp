@@ -11,6 +11,7 @@
 #include "platform/services/Application.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/UiSystem.h"
+#include "services/RateUsController.h"
 #include "tests/services/ServiceDoubles.h"
 #include "tests/waves/GameSceneFixture.h"
 #include "waves/WaveController.h"
@@ -109,6 +110,47 @@ TEST_F(GameScenePause, ThePauseButtonAndTheBackgroundOpenItAndQuitEndsTheGame) {
     EXPECT_TRUE(Paused()) << "coming back keeps the window up";
     Tap("Canvas/PauseWindow/Panel/Quit");
     EXPECT_EQ(application.quits, 1);
+}
+
+TEST_F(GameScenePause, EscapeClosesTheSettingsInsteadOfPausing) {
+    Accept();
+    Tap("Canvas/SettingsButton");
+    Frames(15);
+    ASSERT_TRUE(Shown("Canvas/Settings/Panel"));
+    Press(UiKey::Escape);
+    Frames(15);
+    EXPECT_FALSE(Shown("Canvas/Settings/Panel"));
+    EXPECT_FALSE(Shown(kPause));
+    EXPECT_EQ(scene->time().timeScale, 1.0f);
+}
+
+TEST_F(GameScenePause, EscapeAnswersTheRatingPromptNotNowAndOpensNoPauseUnderIt) {
+    Accept();
+    scene->FindObjectOfType<RateUsController>()->ShowWindowRateUs();
+    Frames(1);
+    ASSERT_EQ(scene->time().timeScale, 0.0f);
+    Press(UiKey::Enter);
+    EXPECT_TRUE(Shown("Canvas/RateUsWindow")) << "no button of the prompt takes Enter";
+    EXPECT_TRUE(urls.opened.empty());
+    Press(UiKey::Escape);
+    EXPECT_FALSE(Shown("Canvas/RateUsWindow"));
+    EXPECT_FALSE(Shown(kPause));
+    EXPECT_EQ(save.store().GetInt("RateUs"), RateUsController::kCancelled);
+    EXPECT_EQ(scene->time().timeScale, 1.0f);
+}
+
+// The lose window froze the game; a pause over it would set the game running on Continue.
+TEST_F(GameScenePause, NoPauseOpensOverTheLoseWindow) {
+    Accept();
+    hero().GetDamage(100000);
+    Frames(130);
+    ASSERT_TRUE(Shown("Canvas/LoseWindow"));
+    scene->SendApplicationPause(true);
+    scene->SendApplicationPause(false);
+    EXPECT_FALSE(Shown(kPause));
+    EXPECT_TRUE(Shown("Canvas/LoseWindow"));
+    EXPECT_EQ(scene->time().timeScale, 0.0f);
+    EXPECT_EQ(scene->FindObjectOfType<WaveController>()->ShownWindow(), "lose");
 }
 
 TEST_F(GameScenePause, TheCoinPopUpsClaimPaysOnceItsAdvertIsWatched) {

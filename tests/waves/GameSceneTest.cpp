@@ -13,6 +13,7 @@
 #include "platform/animation/ClipPlayer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputState.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -112,6 +113,22 @@ TEST_F(GameScene, TheHerosLooksCoverEveryStage) {
     EXPECT_FALSE(Shown("Hero/Hair0"));
     hero->ChangeProgressionArmor();
     EXPECT_EQ(hero->StageProgressionArmour(), 2);
+}
+
+TEST_F(GameScene, TheMoveHintGoesAtTheFirstMoveAndStaysGoneInAResumedGame) {
+    save.store().SetInt("PrivacyPolicy", 1);  // the terms were accepted at an earlier start
+    Load();
+    Frames(2);
+    ASSERT_TRUE(Shown("Canvas/JoystickHint"));
+    scene->System<InputState>().SetKeyboardStick({1.0f, 0.0f});
+    Seconds(0.5f);
+    EXPECT_FALSE(Shown("Canvas/JoystickHint"));
+    scene->System<InputState>().SetKeyboardStick({0.0f, 0.0f});
+    Frames(2);
+
+    Load();  // the same save, as the next start of the game
+    Frames(2);
+    EXPECT_FALSE(Shown("Canvas/JoystickHint"));
 }
 
 }  // namespace

@@ -188,7 +188,39 @@ TEST_F(GameSceneVictory, AHeroShotDownInAWaveIsRevivedIntoACountdownThatSendsThe
     EXPECT_TRUE(Shown("Canvas/TimerText"));
 }
 
-TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
+TEST_F(GameSceneVictory, TheEnemyBaseFallingAfterTheHeroWinsNothingAndStandsAgainAtTheRevive) {
+    Load();
+    waves().StartTimerWave(false, 0.0f);
+    Seconds(31.0f);
+    ASSERT_TRUE(waves().IsStartWave());
+    hero().GetDamage(100000);
+    Seconds(0.5f);
+    Fell(building("EnemyBase/EnemyMainBuilding"));  // a shot that was already on its way
+    Seconds(1.6f);
+    ASSERT_TRUE(Shown("Canvas/LoseWindow"));
+    EXPECT_EQ(Label("Canvas/LevelText"), "Level 1");
+    EXPECT_EQ(save.store().GetInt("NumberWave"), 1);
+    EXPECT_FALSE(Shown("Canvas/WinBanner"));
+
+    TapButton("Canvas/LoseWindow/Panel/Revive");
+    ASSERT_EQ(ads.requests.size(), 1u);
+    ads.Complete(0, true);
+    Frames(1);
+    EXPECT_FALSE(hero().IsDie());
+    ASSERT_TRUE(Shown("EnemyBase/EnemyMainBuilding")) << "a wave that can still be won";
+    EXPECT_EQ(building("EnemyBase/EnemyMainBuilding").HealthPoints(),
+              waves().EnemyBuildingsHealth());
+    Seconds(3.1f);
+    EXPECT_FALSE(Shown("Canvas/WinWindow"));
+
+    Fell(building("EnemyBase/EnemyMainBuilding"));
+    EXPECT_EQ(Label("Canvas/LevelText"), "Level 2") << "felled by a living hero, it is a win";
+}
+
+// Whether the enemy's main building falls too in the seconds before the lose window.
+class GameSceneRestart : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     TempSave save;
     save.store().SetInt("NumberWave", 3);
     save.store().SetInt("AllAttempts", 5);
@@ -216,7 +248,11 @@ TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     frames(2);
     Scene* lost = host.activeScene();
     lost->FindObjectOfType<WaveController>()->KillPlayer();
-    frames(130);
+    frames(30);
+    if (GetParam())
+        Fell(
+            *lost->Find("EnemyBase/EnemyMainBuilding")->GetComponent<CompleteBuildingController>());
+    frames(100);
     ASSERT_TRUE(lost->Find("Canvas/LoseWindow")->activeSelf());
     analytics.events.clear();
 
@@ -241,6 +277,10 @@ TEST(GameSceneRestart, ReloadsTheSceneOnTheSameWaveWithOneMoreAttempt) {
     EXPECT_FALSE(again.FindObjectOfType<PlayerController>()->IsDie());
     EXPECT_EQ(again.Find("Canvas/LevelText")->GetComponent<UiText>()->text(), "Level 3");
 }
+
+INSTANTIATE_TEST_SUITE_P(Defeats, GameSceneRestart, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithTheEnemyBaseFallingMeanwhile" : "Alone");
+});
 
 }  // namespace
 }  // namespace stackfort

@@ -113,6 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"FocusLostAlone", true, Request::FocusLost, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The lose window and the rating prompt freeze the game; they are answered before any pause.
+TEST_F(Pause, NothingOpensItOverAWindowThatFrozeTheGame) {
+    Load(true);
+    waves().StartTimerWave(false, 0.0f);
+    game.Frames(60);
+    game.scene().time().timeScale = 0.0f;
+    for (const Request request : {Request::Button, Request::Background}) {
+        if (request == Request::Button) pause().PauseGame();
+        if (request == Request::Background) game.scene().SendApplicationPause(true);
+        EXPECT_FALSE(game.Shown("PauseWindow"));
+        EXPECT_TRUE(game.Shown("Hud"));
+        EXPECT_TRUE(waves().IsCountdownRunning()) << "left to the window that froze it";
+        EXPECT_EQ(game.scene().time().timeScale, 0.0f);
+    }
+}
+
 TEST_F(Pause, ContinueIsAllowedWithoutAPause) {
     Load(false);
     game.scene().time().timeScale = 0.0f;

@@ -422,6 +422,96 @@ TEST_F(CountdownAfterRevive, AttackersBackOnTheirFeetCarryTheWaveOn) {
     EXPECT_TRUE(waves().IsStartTimer()) << "and ends in a countdown when they fall";
 }
 
+TEST_F(CountdownAfterRevive, APauseInTheSecondsBeforeTheLoseWindowLeavesTheCountdownStopped) {
+    Load(1);
+    waves().StartTimerWave(false, 0.0f);
+    game->Seconds(12.0f);
+    game->hero().GetDamage(100000);
+    const float left = waves().Timer();
+    game->Seconds(0.5f);
+    waves().PauseGame();
+    waves().ContinueGame();
+    game->scene().time().timeScale = 1.0f;  // as the pause window's Continue leaves it
+    game->Seconds(1.0f);
+    EXPECT_EQ(waves().Timer(), left) << "the countdown waits for the revive";
+    game->Seconds(0.6f);
+    ASSERT_TRUE(Shown("LoseWindow"));
+    Revived();
+    game->Seconds(2.0f);
+    EXPECT_NEAR(waves().Timer(), left - 2.0f, 3 * GameTestScene::kFrame);
+}
+
+// What may come in the two seconds between the hero's fall and the lose window: none of it may
+// take the lose window's routine with it and leave a dead hero with nothing to answer.
+enum class Phase { BeforeTheFirstCountdown, Countdown, Wave };
+enum class Interloper { Win, AUnitFalls, ACountdownRequest };
+
+struct DefeatCase {
+    const char* name;
+    Phase phase;
+    Interloper interloper;
+};
+
+class DefeatStands : public CountdownAfterRevive, public ::testing::WithParamInterface<DefeatCase> {
+protected:
+    void Reach(Phase phase) {
+        if (phase == Phase::Countdown) waves().StartTimerWave(false, 0.0f);
+        if (phase == Phase::Wave) {
+            Enlist("Veteran");
+            RunUntilTheWave();
+        }
+        game->Seconds(1.0f);
+    }
+    void Interrupt(Interloper interloper) {
+        switch (interloper) {
+            case Interloper::Win:  // a shot already in flight fells the enemy's main building
+                waves().Win();
+                break;
+            case Interloper::AUnitFalls:  // one trained after the defeat, say
+                waves().AddActivePlayerUnit(unit("Newcomer"));
+                waves().RemoveActivePlayerUnit(unit("Newcomer"));
+                break;
+            case Interloper::ACountdownRequest:  // a barracks finished in those seconds
+                waves().StartTimerWave(false, 0.0f);
+                break;
+        }
+    }
+};
+
+TEST_P(DefeatStands, TheLoseWindowComesAndTheReviveLeavesACountdown) {
+    const DefeatCase& c = GetParam();
+    Load(1, WithUnits());
+    Reach(c.phase);
+    analytics.events.clear();
+    game->hero().GetDamage(100000);
+    game->Seconds(1.0f);
+    Interrupt(c.interloper);
+    EXPECT_FALSE(waves().IsCountdownRunning()) << "no countdown while the defeat stands";
+    game->Seconds(1.1f);
+    ASSERT_TRUE(Shown("LoseWindow"));
+    EXPECT_EQ(game->scene().time().timeScale, 0.0f);
+    EXPECT_EQ(waves().NumberWave(), 1) << "no wave was won";
+    EXPECT_EQ(save.store().GetInt("NumberWave"), 1);
+    EXPECT_TRUE(EventNames().empty()) << "neither a level finished nor one started";
+
+    Revived();
+    EXPECT_FALSE(Shown("LoseWindow"));
+    EXPECT_EQ(game->scene().time().timeScale, 1.0f);
+    EXPECT_TRUE(waves().IsCountdownRunning()) << "something carries the game on";
+    game->Seconds(3.1f);
+    EXPECT_FALSE(Shown("WinBanner"));
+    EXPECT_FALSE(Shown("WinWindow"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interlopers, DefeatStands,
+    ::testing::Values(DefeatCase{"AWinInAWave", Phase::Wave, Interloper::Win},
+                      DefeatCase{"AWinInACountdown", Phase::Countdown, Interloper::Win},
+                      DefeatCase{"TheLastOfTheSquadFalling", Phase::Wave, Interloper::AUnitFalls},
+                      DefeatCase{"TheFirstCountdownAskedFor", Phase::BeforeTheFirstCountdown,
+                                 Interloper::ACountdownRequest}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Teleport ----
 
 struct TeleportCase {

@@ -17,6 +17,7 @@
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
+#include "platform/ui/UiWindow.h"
 
 namespace stackfort {
 namespace {
@@ -353,7 +354,8 @@ TEST_F(UiFixture, ButtonsClickOnlyWhileInteractable) {
     EXPECT_EQ(clicks, 1) << "a group above can switch buttons off";
 }
 
-// Two windows, one over the other, each with an OK button taking Enter and Escape.
+// Two panels, one over the other, each with an OK button taking Enter and Escape. Not marked
+// as windows, so the topmost button that takes a key has it.
 struct KeyFixture : UiFixture {
     GameObject& canvas = MakeCanvas("Canvas");
     GameObject& hud = MakePanel("Pause", canvas.transform(), {{0, 900}, {100, 100}}, false);
@@ -425,6 +427,87 @@ TEST_F(KeyFixture, EnterAndEscapePressTheTopmostShownButtonThatTakesThem) {
     pressed.clear();
     Key(UiKey::Enter);
     EXPECT_TRUE(pressed.empty()) << "no shown button takes Enter";
+}
+
+// The same screen with both windows marked as windows: the one on top keeps the keys.
+struct WindowKeyFixture : KeyFixture {
+    WindowKeyFixture() {
+        lower.AddComponent<UiWindow>();
+        upper.AddComponent<UiWindow>();
+    }
+};
+
+TEST_F(WindowKeyFixture, EnterAndEscapeReachOnlyTheWindowOnTop) {
+    Button(hud, false, true);
+    Button(lower, true, true);
+    UiButton& top = Button(upper, true, false);
+    struct Case {
+        std::string what;
+        UiKey key;
+        std::function<void()> before;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Enter: the window on top", UiKey::Enter, [] {}, {"Upper/OK"}},
+        {"Escape: the window on top takes none and lets it go no further",
+         UiKey::Escape,
+         [] {},
+         {}},
+        {"its button not interactable, no button beneath is pressed instead",
+         UiKey::Enter,
+         [&] { top.interactable = false; },
+         {}},
+        {"the window on top hidden, the one below has the keys",
+         UiKey::Escape,
+         [&] {
+             top.interactable = true;
+             upper.SetActive(false);
+         },
+         {"Lower/OK"}},
+        {"with no window up, the HUD's Escape button",
+         UiKey::Escape,
+         [&] { lower.SetActive(false); },
+         {"Pause/OK"}},
+        {"and no HUD button takes Enter", UiKey::Enter, [] {}, {}},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        pressed.clear();
+        Key(c.key);
+        EXPECT_EQ(pressed, c.expected) << c.what;
+    }
+}
+
+TEST_F(WindowKeyFixture, AWindowKeepsTheKeysFromAHudButtonDrawnOverIt) {
+    GameObject& badge = MakePanel("Badge", canvas.transform(), {{900, 900}, {100, 100}}, false);
+    Button(badge, true, true);
+    Button(upper, false, true);
+    lower.SetActive(false);
+    Key(UiKey::Escape);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Upper/OK"});
+    pressed.clear();
+    Key(UiKey::Enter);
+    EXPECT_TRUE(pressed.empty()) << "the window has no Enter button";
+}
+
+TEST_F(WindowKeyFixture, TheLastDrawnWindowIsOnTopWithinAWindowAndOnAHigherCanvas) {
+    Button(upper, true, true);
+    GameObject& confirm = MakePanel("Confirm", upper.transform(), {{150, 150}, {100, 100}}, false);
+    confirm.AddComponent<UiWindow>();
+    Button(confirm, true, false);
+    Key(UiKey::Enter);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Confirm/OK"}) << "the window opened inside";
+    pressed.clear();
+    Key(UiKey::Escape);
+    EXPECT_TRUE(pressed.empty()) << "nor does Escape reach the window around it";
+
+    GameObject& overlay = MakeCanvas("Overlay", 1);
+    GameObject& notice = MakePanel("Notice", overlay.transform(), {{0, 0}, {50, 50}}, false);
+    notice.AddComponent<UiWindow>();
+    Button(notice, true, true);
+    pressed.clear();
+    Key(UiKey::Escape);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Notice/OK"}) << "a canvas drawn above";
 }
 
 struct SliderFixture : UiFixture {
