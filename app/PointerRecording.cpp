@@ -192,13 +192,14 @@ std::optional<PointerReplay> PointerReplay::Load(const std::filesystem::path& fi
 
 void PointerReplay::QueueFrame(Scene& scene, uint64_t playedFrame) {
     UiSystem& ui = scene.System<UiSystem>();
-    if (!screenSet_) {
+    if (!screenSet_ && !fitsScreen_) {
         ui.SetScreenSize(screen_);
         screenSet_ = true;
     }
+    const glm::vec2 scale = fitsScreen_ ? ui.screenSize() / screen_ : glm::vec2(1.0f);
     while (next_ < events_.size() && events_[next_].frame <= playedFrame) {
         const RecordedPointer& event = events_[next_++];
-        ui.QueuePointer(event.pointerId, event.position, event.phase);
+        ui.QueuePointer(event.pointerId, event.position * scale, event.phase);
     }
 }
 

@@ -61,6 +61,9 @@ public:
     // Before each frame: sets the recorded screen size once, then queues the events recorded at
     // `playedFrame` (counted as the recorder counted it).
     void QueueFrame(Scene& scene, uint64_t playedFrame);
+    // Under a window, which sizes the screen every frame: the events are scaled from the
+    // recorded screen to the window's instead of the screen taking the recorded size.
+    void FitToScreen() { fitsScreen_ = true; }
     bool Finished() const { return next_ >= events_.size(); }
 
 private:
@@ -68,6 +71,7 @@ private:
     std::vector<RecordedPointer> events_;
     size_t next_ = 0;
     bool screenSet_ = false;
+    bool fitsScreen_ = false;
 };
 
 }  // namespace stackfort

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
             LogError("", "{}", inputError);
             return 2;
         }
+        if (windowed) replay->FitToScreen();
     }
 
     ComponentRegistry registry;

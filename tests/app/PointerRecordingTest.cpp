@@ -112,6 +112,30 @@ TEST_F(RecordingFixture, ARecordingSpansARestart) {
     EXPECT_TRUE(replay->Finished());
 }
 
+// A window sizes the screen itself, every frame: a recording made at another size lands on the
+// same spots of the window's screen, which keeps its own size.
+TEST_F(RecordingFixture, UnderAWindowTheEventsAreScaledToTheWindowsScreen) {
+    Write("stackfort-pointer-events 1\nscreen 1080 1920\n0 7 540 480 down\n1 7 1080 0 move\n");
+    std::string error;
+    auto replay = PointerReplay::Load(file, error);
+    ASSERT_TRUE(replay) << error;
+    replay->FitToScreen();
+    Scene scene;
+    UiSystem& ui = scene.System<UiSystem>();
+    std::vector<Seen> replayed;
+    ui.SetPointerObserver([&](int id, glm::vec2 p, PointerPhase phase) {
+        replayed.push_back({scene.time().frameCount, id, p, phase});
+    });
+    for (int frame = 0; frame < 2; ++frame) {
+        ui.SetScreenSize({540, 960});  // as the window does before the frame
+        replay->QueueFrame(scene, scene.time().frameCount);
+        scene.Step(1.0f / 60.0f);
+    }
+    EXPECT_EQ(replayed, (std::vector<Seen>{{0, 7, {270, 240}, PointerPhase::Down},
+                                           {1, 7, {540, 0}, PointerPhase::Move}}));
+    EXPECT_EQ(ui.screenSize(), glm::vec2(540, 960));
+}
+
 TEST_F(RecordingFixture, AcceptsCrLfEndingsBlankLinesAndTheLastFrameOfTheLongestRun) {
     Write(
         "stackfort-pointer-events 1\r\nscreen 540 960\r\n\r\n0 0 1.5 2 down\r\n"
