@@ -36,17 +36,23 @@ if [ -s "$work/shot.png" ]; then
         || fail "the screenshot does not show the scene and its label"
 fi
 
-# Every run opens on the loading scene: at 0.4 s of 0.75 its bar (orange) is about half full
-# over the dark backdrop, and no black window came first.
+# Every run opens on the loading scene: its bar (orange, x 94..446 when full) fills over 0.75 s
+# of real time over the dark backdrop, and no black window came first. The frame taken is the
+# first at 0.4 s or later; on a slow machine that is later, so the bar's end is worked out from
+# the time the frame reports.
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$game" --scene "$scene" --save "$work/save.db" --screenshot "$work/loading.png" --at 0.4 \
     --seconds 0.5 >"$work/loading" 2>&1 || fail "the loading run exited $?: $(cat "$work/loading")"
-if [ -s "$work/loading.png" ]; then
+taken=$(sed -n 's/^Screenshot .* at \([0-9.]*\) s$/\1/p' "$work/loading")
+if [ -s "$work/loading.png" ] && [ -n "$taken" ]; then
+    read -r filled beyond < <(awk -v t="$taken" 'BEGIN {
+        f = t / 0.75; if (f > 0.9) f = 0.9; end = 94 + 352 * f
+        printf "%d %d\n", end - 25, end + 15 }')
     "$checker" "$work/loading.png" --size 540x960 \
         --colour 1d2b3a 12 0 0 540 200 50000 \
-        --colour f29a2e 40 95 548 300 572 2000 \
-        --outside f29a2e 40 90 540 310 580 20 \
-        || fail "the first frames do not show the loading scene with its bar under way"
+        --colour f29a2e 40 95 548 "$filled" 572 2000 \
+        --outside f29a2e 40 90 540 "$beyond" 580 20 \
+        || fail "the frame at $taken s does not show the loading scene with its bar under way"
 else
     fail "no loading screenshot written: $(cat "$work/loading")"
 fi
