@@ -109,45 +109,38 @@ bool IsSphere(const ColliderEntry& entry) {
 // Bullet's world, but:
 // - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
 //   not alike: Bullet would go over every object it holds for them;
-// - the bounds of a swept mover span its whole motion since the last step, so its sweep needs
-//   to look only at what it is paired with.
+// - the bounds of what follows the scene's transforms (kinematic bodies, the colliders they
+//   carry) are refreshed as BulletWorld syncs them, in the same visit; Bullet would go over every
+//   active object again. Only dynamic bodies, which its own steps move, are left to it;
+// - islands and the solver serve dynamic bodies (kinematic ones are not added as rigid bodies):
+//   without one they would go over every object and contact for nothing.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                  btConstraintSolver* solver, btCollisionConfiguration* configuration,
-                  const BulletWorld& world)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), world_(world) {}
+                  btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {}
 
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject& object = *m_collisionObjects[i];
-            if (!m_forceUpdateAllAabbs && !object.isActive()) continue;
-            if (const btTransform* from = world_.SweptFrom(object)) {
-                SetSweptAabb(object, *from);
-            } else {
-                updateSingleAabb(&object);
-            }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (m_forceUpdateAllAabbs || body->isActive()) updateSingleAabb(body);
         }
     }
 
 protected:
     void saveKinematicState(btScalar) override {}
 
-private:
-    void SetSweptAabb(btCollisionObject& object, const btTransform& from) {
-        const btCollisionShape& shape = *object.getCollisionShape();
-        btVector3 min, max, endMin, endMax;
-        shape.getAabb(from, min, max);
-        shape.getAabb(object.getWorldTransform(), endMin, endMax);
-        min.setMin(endMin);
-        max.setMax(endMax);
-        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                  gContactBreakingThreshold);
-        getBroadphase()->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
-                                 m_dispatcher1);
+    void calculateSimulationIslands() override {
+        if (HasDynamics()) btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+    void solveConstraints(btContactSolverInfo& info) override {
+        if (HasDynamics()) btDiscreteDynamicsWorld::solveConstraints(info);
     }
 
-    const BulletWorld& world_;
+private:
+    bool HasDynamics() const {
+        return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0;
+    }
 };
 
 }  // namespace
@@ -165,7 +158,7 @@ BulletWorld::BulletWorld() {
     broadphase_->setVelocityPrediction(1.0f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                             configuration_.get(), *this);
+                                             configuration_.get());
     world_->setGravity(ToBullet(gravity_));
     // Static objects sleep and are refreshed by hand when code moves them.
     world_->setForceUpdateAllAabbs(false);
@@ -353,6 +346,7 @@ void BulletWorld::NeedsRebuild(BodyEntry& entry) {
 
 // Takes the collider out of Bullet; its entry stays, to be built again or freed.
 void BulletWorld::TearDown(ColliderEntry& entry) {
+    if (entry.object && !entry.body) staticsChanged_ = true;
     if (entry.object) {
         ForgetStaleAabb(*entry.object);
         world_->removeCollisionObject(entry.object.get());
@@ -429,7 +423,11 @@ void BulletWorld::Build(ColliderEntry& entry) {
         return;
     }
     entry.body = body;
-    if (body) body->triggers.push_back(&entry);
+    if (body) {
+        body->triggers.push_back(&entry);
+    } else {
+        staticsChanged_ = true;
+    }
     BuildStandalone(entry);
 }
 
@@ -683,16 +681,50 @@ void BulletWorld::RebuildPendingBodies() {
 }
 
 // `step` is the time the coming step covers, 0 when syncing for queries only.
+// A body's colliders and bounds are synced in its own visit, while what they read of it is at
+// hand: with crowds that outgrow the caches, every further pass over them costs as much again.
+// Colliders to rebuild are built after the visits, which must not reshape the lists they walk.
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
     sweepers_.clear();
-    for (auto& body : bodies_)
+    const bool stepping = step > 0.0f;
+    for (auto& body : bodies_) {
         SyncBody(*body, step);
-    for (auto& entry : colliders_)
+        for (ColliderEntry* part : body->parts)
+            SyncCollider(*part);
+        for (ColliderEntry* trigger : body->triggers)
+            SyncCollider(*trigger);
+        if (stepping && body->canSweep) MarkSweeping(*body);
+        RefreshStaleAabbs(stepping);
+    }
+    for (ColliderEntry* entry : Statics())
         SyncCollider(*entry);
+    for (ColliderEntry* entry : rebuilds_)
+        Build(*entry);
+    rebuilds_.clear();
     RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
+}
+
+// The colliders of no body, in registration order; listed again only when one comes or goes.
+const std::vector<ColliderEntry*>& BulletWorld::Statics() {
+    if (staticsChanged_) {
+        staticsChanged_ = false;
+        statics_.clear();
+        for (const auto& entry : colliders_) {
+            if (entry->object && !entry->body) statics_.push_back(entry.get());
+        }
+    }
+    return statics_;
+}
+
+// Its bounds span its motion in the step, moved or not, and so do those of its triggers.
+void BulletWorld::MarkSweeping(BodyEntry& entry) {
+    MarkAabbStale(*entry.body);
+    for (ColliderEntry* trigger : entry.triggers) {
+        if (trigger->canSweep && trigger->object) MarkAabbStale(*trigger->object);
+    }
 }
 
 namespace {
@@ -760,7 +792,7 @@ void BulletWorld::ResolveMotion() {
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
     const Collider& collider = *entry.collider;
     if (collider.transform().parent() != entry.parent) {
-        Build(entry);  // re-parented: maybe onto another body now
+        rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
     }
     const int layer = ValidLayer(collider);
@@ -782,7 +814,7 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
 void BulletWorld::SyncPart(ColliderEntry& entry) {
     const Transform& t = entry.collider->transform();
     if (t.lossyScale() != entry.scale) {
-        Build(entry);  // a new shape; the body rebuilds its compound
+        rebuilds_.push_back(&entry);  // a new shape; the body rebuilds its compound
         return;
     }
     // On the body's own object only the scale or the centre move it, and either rebuilds it.
@@ -806,7 +838,7 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     if (t.localToWorldMatrix() == entry.placedMatrix) return;
     entry.placedMatrix = t.localToWorldMatrix();
     if (t.lossyScale() != entry.scale) {
-        Build(entry);
+        rebuilds_.push_back(&entry);
         return;
     }
     entry.pose = ColliderPose(*entry.collider);
@@ -830,9 +862,11 @@ void BulletWorld::RefreshFilters() {
     }
 }
 
+// Bullet holds the dynamic bodies as its non-static ones (kinematic bodies are objects only).
 void BulletWorld::WriteBackDynamicBodies() {
-    for (auto& entry : bodies_) {
-        if (entry->rigidbody->isKinematic()) continue;
+    const btAlignedObjectArray<btRigidBody*>& dynamic = world_->getNonStaticRigidBodies();
+    for (int i = 0; i < dynamic.size(); ++i) {
+        BodyEntry* entry = static_cast<BodyEntry*>(dynamic[i]->getUserPointer());
         const btTransform& pose = entry->body->getWorldTransform();
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
@@ -853,11 +887,11 @@ void BulletWorld::SyncTransforms() {
 
 void BulletWorld::PrepareQuery() {
     BuildPending();
-    EnsureAabbsCurrent();
+    RefreshStaleAabbs(false);
 }
 
-// Bullet refreshes the bounds of every moving object at the start of a step, and only there;
-// between steps only what moved since needs new bounds.
+// Moved since its bounds were refreshed: the syncs refresh what they mark as they go; what a
+// step moved waits for the sweeps or the next query.
 void BulletWorld::MarkAabbStale(btCollisionObject& object) {
     if (object.getUserIndex2() == kListed) return;
     object.setUserIndex2(kListed);
@@ -871,18 +905,33 @@ void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
     std::erase(staleAabbs_, &object);
 }
 
-void BulletWorld::DropStaleAabbs() {
-    for (btCollisionObject* object : staleAabbs_)
+// Stepping, a swept mover's bounds span its motion since the last step, so its sweep needs to
+// look only at what it is paired with.
+void BulletWorld::RefreshStaleAabbs(bool stepping) {
+    for (btCollisionObject* object : staleAabbs_) {
         object->setUserIndex2(0);
+        if (!object->getBroadphaseHandle()) continue;  // a body with no solid collider
+        const btTransform* from = stepping ? SweptFrom(*object) : nullptr;
+        if (from) {
+            SetSweptAabb(*object, *from);
+        } else {
+            world_->updateSingleAabb(object);
+        }
+    }
     staleAabbs_.clear();
 }
 
-void BulletWorld::EnsureAabbsCurrent() {
-    for (btCollisionObject* object : staleAabbs_) {
-        object->setUserIndex2(0);
-        if (object->getBroadphaseHandle()) world_->updateSingleAabb(object);
-    }
-    staleAabbs_.clear();
+void BulletWorld::SetSweptAabb(btCollisionObject& object, const btTransform& from) {
+    const btCollisionShape& shape = *object.getCollisionShape();
+    btVector3 min, max, endMin, endMax;
+    shape.getAabb(from, min, max);
+    shape.getAabb(object.getWorldTransform(), endMin, endMax);
+    min.setMin(endMin);
+    max.setMax(endMax);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    broadphase_->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
+                         dispatcher_.get());
 }
 
 // ---- Stepping ----
@@ -891,7 +940,6 @@ void BulletWorld::Step(float step) {
     Sync(step);
     ResolveMotion();
     ForgetUnsolvedContactPoints();
-    DropStaleAabbs();
     contacts_.clear();
     world_->stepSimulation(step, 0);
     WriteBackDynamicBodies();
@@ -1012,7 +1060,7 @@ const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
-    EnsureAabbsCurrent();  // dynamic bodies moved in the step
+    RefreshStaleAabbs(false);  // dynamic bodies moved in the step
     for (BodyEntry* entry : sweepers_) {
         const btTransform& to = entry->body->getWorldTransform();
         if (to == entry->sweepFrom) continue;

@@ -163,8 +163,6 @@ public:
     // Pair rules, asked by Bullet while it pairs objects and their children.
     bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
-    // Where a mover swept this step started, null for any other object.
-    const btTransform* SweptFrom(const btCollisionObject& object) const;
     // Called by the narrow phase; true when it found the pair's touches itself.
     bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
 
@@ -187,6 +185,8 @@ private:
     // Syncing
     void BuildPending();
     void Sync(float step);
+    const std::vector<ColliderEntry*>& Statics();
+    void MarkSweeping(BodyEntry& entry);
     void SyncBody(BodyEntry& entry, float step);
     void ResolveMotion();
     void SyncCollider(ColliderEntry& entry);
@@ -196,8 +196,10 @@ private:
     void WriteBackDynamicBodies();
     void MarkAabbStale(btCollisionObject& object);
     void ForgetStaleAabb(btCollisionObject& object);
-    void DropStaleAabbs();
-    void EnsureAabbsCurrent();
+    void RefreshStaleAabbs(bool stepping);
+    void SetSweptAabb(btCollisionObject& object, const btTransform& from);
+    // Where a mover swept this step started, null for any other object.
+    const btTransform* SweptFrom(const btCollisionObject& object) const;
 
     // Stepping
     void ForgetUnsolvedContactPoints();
@@ -228,7 +230,10 @@ private:
     // What to build before the next use, each listed once (its dirty flag says so).
     std::vector<ColliderEntry*> pendingColliders_;
     std::vector<BodyEntry*> pendingBodies_;
-    std::vector<BodyEntry*> sweepers_;  // continuous kinematic bodies, as of the last sync
+    std::vector<BodyEntry*> sweepers_;      // continuous kinematic bodies, as of the last sync
+    std::vector<ColliderEntry*> rebuilds_;  // found by the sync, built after it
+    std::vector<ColliderEntry*> statics_;   // see Statics()
+    bool staticsChanged_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
     // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
