@@ -276,23 +276,22 @@ int BulletWorld::ValidLayer(const Collider& collider) const {
 }
 
 // The pose of a collider's shape: its object's pose moved by the scaled centre.
-PhysicsPose BulletWorld::ColliderPose(const Collider& collider) {
-    const Transform& t = collider.transform();
+PhysicsPose BulletWorld::ColliderPose(const ColliderEntry& entry) {
+    const Transform& t = *entry.transform;
     const glm::quat rotation = t.rotation();
-    return {t.position() + rotation * (collider.center() * t.lossyScale()), rotation};
+    return {t.position() + rotation * (entry.center * t.lossyScale()), rotation};
 }
 
 // A part's pose in its body's space. On the body's own object that is its scaled centre,
 // exactly: worked out through the world poses it would wobble by rounding as the body moves.
 btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
-    const Collider& collider = *part.collider;
-    const Transform& bodyTransform = part.body->rigidbody->transform();
-    if (&collider.transform() == &bodyTransform) {
+    const Transform& bodyTransform = *part.body->transform;
+    if (part.transform == &bodyTransform) {
         return btTransform(btQuaternion::getIdentity(),
-                           ToBullet(collider.center() * bodyTransform.lossyScale()));
+                           ToBullet(part.center * bodyTransform.lossyScale()));
     }
     return ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
-           ToBullet(ColliderPose(collider));
+           ToBullet(ColliderPose(part));
 }
 
 PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
@@ -305,6 +304,7 @@ PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
 void BulletWorld::Add(Collider& collider) {
     auto entry = std::make_unique<ColliderEntry>();
     entry->collider = &collider;
+    entry->transform = &collider.transform();
     entry->world = this;
     entry->index = colliders_.size();
     collider.entry_ = entry.get();
@@ -371,7 +371,8 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
 
 void BulletWorld::BuildShape(ColliderEntry& entry) {
     const Collider& collider = *entry.collider;
-    entry.scale = collider.transform().lossyScale();
+    entry.scale = entry.transform->lossyScale();
+    entry.center = collider.center();
     ColliderShape own = collider.shape();
     const std::string problem = own.Sanitize();
     if (!problem.empty()) Warn(collider, problem);
@@ -414,7 +415,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
     Collider& collider = *entry.collider;
     entry.trigger = collider.isTrigger();
     entry.layer = ValidLayer(collider);
-    entry.parent = collider.transform().parent();
+    entry.parent = entry.transform->parent();
     BuildShape(entry);
     Rigidbody* rigidbody = collider.attachedRigidbody();
     BodyEntry* body = rigidbody ? rigidbody->entry_ : nullptr;
@@ -448,9 +449,9 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
         object->forceActivationState(ISLAND_SLEEPING);
     }
     object->setCollisionFlags(flags);
-    entry.pose = ColliderPose(*entry.collider);
+    entry.pose = ColliderPose(entry);
     object->setWorldTransform(ToBullet(entry.pose));
-    entry.placedMatrix = entry.collider->transform().localToWorldMatrix();
+    entry.placedMatrix = entry.transform->localToWorldMatrix();
     world_->addCollisionObject(object.get());
     entry.object = std::move(object);
 }
@@ -471,6 +472,7 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
 void BulletWorld::Add(Rigidbody& rigidbody) {
     auto entry = std::make_unique<BodyEntry>();
     entry->rigidbody = &rigidbody;
+    entry->transform = &rigidbody.transform();
     entry->index = bodies_.size();
     entry->compound = std::make_unique<btCompoundShape>();
     const Transform& t = rigidbody.transform();
@@ -579,6 +581,8 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
+    entry.kinematic = rigidbody.isKinematic();
+    entry.continuous = rigidbody.continuousDetection();
 
     int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (rigidbody.isKinematic()) {
@@ -746,7 +750,7 @@ void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step
 
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
-    Transform& t = entry.rigidbody->transform();
+    Transform& t = *entry.transform;
     if (entry.movePosition) t.SetPosition(*entry.movePosition);
     if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
     entry.movePosition.reset();
@@ -754,10 +758,17 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     btRigidBody& body = *entry.body;
     const glm::vec3 position = t.position();
     const glm::quat rotation = t.rotation();
-    entry.sweepFrom = body.getWorldTransform();
-    const bool kinematic = entry.rigidbody->isKinematic();
-    entry.canSweep = entry.rigidbody->continuousDetection() && kinematic;
-    if (entry.canSweep) sweepers_.push_back(&entry);
+    const bool kinematic = entry.kinematic;
+    if (kinematic && step > 0.0f) {
+        entry.motionFrom = body.getWorldTransform();
+        entry.motionStep = step;
+        entry.motionPending = true;
+    }
+    entry.canSweep = entry.continuous && kinematic;
+    if (entry.canSweep) {
+        entry.sweepFrom = body.getWorldTransform();
+        sweepers_.push_back(&entry);
+    }
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
         body.setWorldTransform(pose);
@@ -766,11 +777,6 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         if (!kinematic) body.setInterpolationWorldTransform(pose);
         entry.transformPosition = entry.bulletPosition = position;
         entry.transformRotation = entry.bulletRotation = rotation;
-    }
-    if (kinematic && step > 0.0f) {
-        entry.motionFrom = entry.sweepFrom;
-        entry.motionStep = step;
-        entry.motionPending = true;
     }
 }
 
@@ -791,7 +797,7 @@ void BulletWorld::ResolveMotion() {
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
     const Collider& collider = *entry.collider;
-    if (collider.transform().parent() != entry.parent) {
+    if (entry.transform->parent() != entry.parent) {
         rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
     }
@@ -812,13 +818,13 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
 }
 
 void BulletWorld::SyncPart(ColliderEntry& entry) {
-    const Transform& t = entry.collider->transform();
+    const Transform& t = *entry.transform;
     if (t.lossyScale() != entry.scale) {
         rebuilds_.push_back(&entry);  // a new shape; the body rebuilds its compound
         return;
     }
     // On the body's own object only the scale or the centre move it, and either rebuilds it.
-    if (&t == &entry.body->rigidbody->transform()) return;
+    if (&t == entry.body->transform) return;
     const btTransform local = LocalPose(entry);
     if (local == entry.local) return;
     entry.local = local;
@@ -831,17 +837,16 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
 
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     btCollisionObject& object = *entry.object;
-    entry.sweepFrom = object.getWorldTransform();
-    entry.canSweep = entry.body && entry.body->rigidbody->continuousDetection() &&
-                     entry.body->rigidbody->isKinematic();
-    const Transform& t = entry.collider->transform();
+    entry.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
+    if (entry.canSweep) entry.sweepFrom = object.getWorldTransform();
+    const Transform& t = *entry.transform;
     if (t.localToWorldMatrix() == entry.placedMatrix) return;
     entry.placedMatrix = t.localToWorldMatrix();
     if (t.lossyScale() != entry.scale) {
         rebuilds_.push_back(&entry);
         return;
     }
-    entry.pose = ColliderPose(*entry.collider);
+    entry.pose = ColliderPose(entry);
     object.setWorldTransform(ToBullet(entry.pose));
     // Sleeping statics are left out of the step's refresh.
     if (entry.body) {
@@ -874,7 +879,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         MarkAabbStale(*entry->body);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
-        Transform& t = entry->rigidbody->transform();
+        Transform& t = *entry->transform;
         t.SetPositionAndRotation(position, rotation);
         entry->transformPosition = t.position();
         entry->transformRotation = t.rotation();
