@@ -45,6 +45,10 @@ constexpr float kMovedTolerance = 1e-3f;
 // Destinations snap to the mesh from any distance; the search box grows up to this.
 constexpr float kUnlimitedDistance = 1e5f;
 constexpr float kFirstSearchExtent = 2.0f;
+// A crowd this large outgrows the caches; every so many frames its agents are laid out in the
+// crowd in the order of where they stand (CrowdLayout). Walking agents drift apart slowly.
+constexpr size_t kLaidOutCrowd = 256;
+constexpr uint64_t kLayoutInterval = 128;
 
 // Walking agents plan their velocity around neighbours (and then walls too), the costliest part
 // of the crowd; with no neighbour on a collision course (as of the last frame) there is nothing
@@ -662,6 +666,20 @@ void NavCrowd::Update(float deltaTime) {
     ++frame_;
     for (Agent& agent : agents_)
         Finish(agent, deltaTime);
+    if (frame_ % kLayoutInterval == 0 && agents_.size() >= kLaidOutCrowd) LayOut();
+}
+
+void NavCrowd::LayOut() {
+    slots_.clear();
+    for (const Agent& agent : agents_) {
+        if (agent.crowdIndex >= 0) slots_.push_back(agent.crowdIndex);
+    }
+    const std::vector<int>& moved =
+        layout_.Sort(*crowd_, slots_, settings_.agentRadius * settings_.neighbourRange);
+    if (moved.empty()) return;
+    for (Agent& agent : agents_) {
+        if (agent.crowdIndex >= 0) agent.crowdIndex = moved[static_cast<size_t>(agent.crowdIndex)];
+    }
 }
 
 std::optional<glm::vec3> NavCrowd::NearestPoint(glm::vec3 position, float maxDistance) const {

@@ -17,6 +17,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/navigation/NavigationSettings.h"
+#include "platform/navigation/detail/CrowdLayout.h"
 #include "platform/navigation/detail/NavMeshBuilder.h"
 
 namespace stackfort {
@@ -146,6 +147,7 @@ private:
     void Finish(Agent& agent, float deltaTime);
     void WritePose(Agent& agent, float deltaTime);
     void WritePosition(Agent& agent);
+    void LayOut();
 
     const NavigationSettings& settings_;
     NavMeshPtr mesh_;
@@ -157,6 +159,8 @@ private:
     std::vector<Agent> agents_;
     std::deque<Ref<NavMeshAgent>> pathQueue_;
     std::vector<dtPolyRef> planned_;
+    CrowdLayout layout_;
+    std::vector<int> slots_;  // the crowd's slots in use, for the layout
 };
 
 }  // namespace stackfort
