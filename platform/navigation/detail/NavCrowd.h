@@ -23,6 +23,7 @@
 namespace stackfort {
 
 class NavMeshAgent;
+class Transform;
 
 // The agents of a navigation world on Detour's crowd. The crowd steers around neighbours and
 // keeps agents on the mesh; this adds what the game expects of an agent around it: whole paths
@@ -76,9 +77,10 @@ private:
 
     struct Agent {
         NavMeshAgent* component = nullptr;
-        int crowdIndex = -1;      // -1: off the mesh
-        bool walking = false;     // the crowd steers it along a path
-        unsigned char flags = 0;  // the crowd's steering flags for it
+        Transform* transform = nullptr;  // the component's
+        int crowdIndex = -1;             // -1: off the mesh
+        bool walking = false;            // the crowd steers it along a path
+        unsigned char flags = 0;         // the crowd's steering flags for it
         bool hasDestination = false;
         bool pathPending = false;
         bool queued = false;
@@ -88,6 +90,7 @@ private:
         dtPolyRef destinationRef = 0;  // 0 until the destination is on the mesh
         glm::vec3 written{0.0f};       // where the agent last put its transform
         std::vector<dtPolyRef> path;   // the planned path, from the agent's polygon on
+        dtPolyRef pathStart = 0;       // its first polygon, checked every frame
         bool pathCutShort = false;     // the planner gave up before the destination
         // The next turns along the path (the last may be its end), found every few frames.
         std::array<float, kMaxCorners * 3> corners{};

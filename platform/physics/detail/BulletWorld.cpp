@@ -268,10 +268,10 @@ bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) con
     return layers_.Collide(a.layer, b.layer);
 }
 
-int BulletWorld::ValidLayer(const Collider& collider) const {
-    const int layer = collider.gameObject().layer();
+int BulletWorld::ValidLayer(const ColliderEntry& entry) const {
+    const int layer = entry.transform->gameObject().layer();
     if (LayerMatrix::IsValid(layer)) return layer;
-    Warn(collider, fmt::format("layer {} is not 0 to 31, using 0", layer));
+    Warn(*entry.collider, fmt::format("layer {} is not 0 to 31, using 0", layer));
     return 0;
 }
 
@@ -414,7 +414,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
     entry.dirty = false;
     Collider& collider = *entry.collider;
     entry.trigger = collider.isTrigger();
-    entry.layer = ValidLayer(collider);
+    entry.layer = ValidLayer(entry);
     entry.parent = entry.transform->parent();
     BuildShape(entry);
     Rigidbody* rigidbody = collider.attachedRigidbody();
@@ -796,12 +796,11 @@ void BulletWorld::ResolveMotion() {
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
-    const Collider& collider = *entry.collider;
     if (entry.transform->parent() != entry.parent) {
         rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
     }
-    const int layer = ValidLayer(collider);
+    const int layer = ValidLayer(entry);
     if (layer != entry.layer) {
         entry.layer = layer;
         if (entry.part) {

@@ -216,7 +216,7 @@ private:
                                  const btTransform& to, btScalar& fraction);
 
     static BodyEntry* BodyOf(const btCollisionObject* object);
-    int ValidLayer(const Collider& collider) const;
+    int ValidLayer(const ColliderEntry& entry) const;
     static PhysicsPose ColliderPose(const ColliderEntry& entry);
     static btTransform LocalPose(const ColliderEntry& part);
 
