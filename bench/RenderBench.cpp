@@ -1,8 +1,9 @@
 // Frame time of the windowed frontend's drawing at the game's portrait size (540 x 960) under
 // whatever OpenGL the display offers (Mesa's llvmpipe under Xvfb): N visible primitives with
-// shadows plus 50 user-interface elements, without multisampling but with edge smoothing (as
-// the frontend runs on a software renderer). Counters split each frame into gathering the draw
-// list, the shadow pass, the scene pass and the user interface.
+// shadows plus 50 user-interface elements, with the full settings (edge smoothing where there is
+// no multisampling, a 2048 shadow map). Counters split each frame into gathering the draw list,
+// the shadow pass, the scene pass, smoothing or stretching, and the user interface; each stage
+// is waited for, as the frontend's --stats does.
 //
 // Wave: the game scene during a real wave, simulated between the frames and outside the timing:
 // the late wave as the game raises it, and a crowd of about 600 units of which the frame shows
@@ -14,7 +15,9 @@
 //
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench --benchmark_min_time=3
-// and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count.
+// and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count; --benchmark_filter=Wave/1/1 for the
+// crowd as the frontend draws it. The wave cases take their 150 frames whatever the minimum
+// time; setting up the crowd's battle takes some 20 s of simulation before them.
 
 #include <benchmark/benchmark.h>
 
