@@ -21,17 +21,12 @@ namespace stackfort {
 namespace {
 
 constexpr int kShadowMapSize = 2048;
-// Round shapes: cones and cylinders show their facets most, balls are small and many.
-constexpr int kFacetedSegments = 24;
-constexpr int kBallSegments = 12;
-constexpr int kBallRings = 8;
-// The coarse meshes of round shapes that look small, and the fewest facets for tiny ones.
-constexpr int kCoarseFacetedSegments = 10;
-constexpr int kCoarseBallSegments = 7;
-constexpr int kCoarseBallRings = 4;
-constexpr int kTinyFacetedSegments = 6;
-constexpr int kTinyBallSegments = 6;
-constexpr int kTinyBallRings = 2;
+// The facets of round shapes by MeshDetail: cones and cylinders (faceted) show them most, balls
+// are small and many; coarse meshes for round shapes that look small, the fewest for tiny ones.
+struct Facets {
+    int faceted, ballSegments, ballRings;
+};
+constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {6, 6, 2}};
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,15 +76,10 @@ GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
 }
 
 MeshData Generate(const MeshKey& key) {
-    const int faceted = key.detail == MeshDetail::Full     ? kFacetedSegments
-                        : key.detail == MeshDetail::Coarse ? kCoarseFacetedSegments
-                                                           : kTinyFacetedSegments;
-    const int segments = key.detail == MeshDetail::Full     ? kBallSegments
-                         : key.detail == MeshDetail::Coarse ? kCoarseBallSegments
-                                                            : kTinyBallSegments;
-    const int rings = key.detail == MeshDetail::Full     ? kBallRings
-                      : key.detail == MeshDetail::Coarse ? kCoarseBallRings
-                                                         : kTinyBallRings;
+    const Facets& facets = kFacets[static_cast<int>(key.detail)];
+    const int faceted = facets.faceted;
+    const int segments = facets.ballSegments;
+    const int rings = facets.ballRings;
     switch (key.shape) {
         case PrimitiveShape::Box:
             return meshes::Box();
