@@ -1,48 +1,51 @@
 // Frame time of the windowed frontend's drawing at the game's portrait size (540 x 960) under
 // whatever OpenGL the display offers (Mesa's llvmpipe under Xvfb): N visible primitives with
-// shadows plus 50 user-interface elements, without multisampling but with edge smoothing (as
-// the frontend runs on a software renderer). Counters split each frame into gathering the draw
-// list, the shadow pass, the scene pass and the user interface.
+// shadows plus 50 user-interface elements, with the full settings (edge smoothing where there is
+// no multisampling, a 2048 shadow map). Counters split each frame into gathering the draw list,
+// the shadow pass, the scene pass, smoothing or stretching, and the user interface; each stage
+// is waited for, as the frontend's --stats does.
 //
-// Wave: the game scene itself during a battle of 300 unit-like figures (body, head, gun and a
-// health bar each, half of them per side) and 150 projectiles, all moving along a recorded
-// path, rendered with the settings the frontend picks for the renderer it finds.
+// Wave: the game scene during a real wave, simulated between the frames and outside the timing:
+// the late wave as the game raises it, and a crowd of about 600 units of which the frame shows
+// at least 300 with their health bars, damage numbers and projectiles. The camera frames the
+// busiest part of the battle. Each case is drawn with the full settings and with the settings
+// the frontend picks for the renderer it finds; every run draws the same frames of the battle.
 //
 // With STACKFORT_BENCH_SCREENSHOT=FILE.png the wave's last frame is also written there.
 //
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench --benchmark_min_time=3
-// and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count.
+// and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count; --benchmark_filter=Wave/1/1 for the
+// crowd as the frontend draws it. The wave cases take their 150 frames whatever the minimum
+// time; setting up the crowd's battle takes some 20 s of simulation before them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
-#include "app/GameComponents.h"
-#include "app/ScenesDirectory.h"
-#include "platform/core/ComponentRegistry.h"
+#include "army/BotController.h"
+#include "army/ProjectileController.h"
+#include "bench/LateWaveGame.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/ServiceRegistry.h"
-#include "platform/scene/SceneHost.h"
-#include "platform/store/SaveStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"
+#include "platform/view/CameraRig.h"
 #include "platform/view/Light.h"
 #include "platform/view/MeshRenderer.h"
 #include "render/IconAtlas.h"
@@ -50,6 +53,7 @@
 #include "render/Renderer.h"
 #include "render/Screenshot.h"
 #include "render/UiRenderer.h"
+#include "waves/WaveController.h"
 
 namespace stackfort {
 namespace {
@@ -226,162 +230,171 @@ void Frame(benchmark::State& state) {
 }
 BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr int kWaveUnits = 300;
-constexpr int kWaveProjectiles = 150;
-constexpr glm::vec4 kPlayerBlue{0.25f, 0.5f, 0.85f, 1.0f};
-constexpr glm::vec4 kEnemyOrange{0.9f, 0.5f, 0.16f, 1.0f};
+// ---- A real wave ----
 
-// One figure of the wave: its root moves, its parts and health bar follow.
-struct WaveUnit {
-    Transform* root;
-    UiImage* fill;
-    glm::vec3 home;
-    bool player;
+// The game's own late wave (both full armies at wave 9, about 84 units), and a crowd the game's
+// barracks do not raise yet: 34 places in each player barracks and 60 in each enemy one (about
+// 600 units), training fast enough that the fallen are back within a second. Each case is
+// measured from the first frame whose framing shows `onScreen` units.
+struct WaveCase {
+    LateWaveSetup setup;
+    size_t onScreen;
+};
+constexpr WaveCase kWaveCases[] = {{{9, 0, 0, 0.0f}, 40}, {{9, 34, 60, 0.3f}, 300}};
+constexpr int kMeetingLimit = 60 * 60;  // frames of the battle before it gives up
+constexpr int kMeasuredFrames = 150;    // the same 2.5 s of battle whatever the frame rate
+constexpr int kReframeEvery = 30;       // frames
+// Where the camera may look: the field between the bases, in steps of a few metres.
+constexpr glm::vec2 kFieldMin{-12.0f, -30.0f};
+constexpr glm::vec2 kFieldMax{12.0f, 45.0f};
+constexpr glm::vec2 kFieldStep{4.0f, 2.0f};
+
+bool OnScreen(const Camera& camera, glm::vec3 world) {
+    const glm::vec3 at = camera.WorldToScreenPoint(world);
+    return at.z > camera.nearClipPlane && at.x >= 0.0f && at.y >= 0.0f && at.x < kWidth &&
+           at.y < kHeight;
+}
+
+// What the frame shows of the battle.
+struct BattleShown {
+    size_t units = 0;
+    size_t projectiles = 0;
 };
 
-Transform& AddPart(Scene& scene, Transform& parent, PrimitiveShape shape, glm::vec3 at,
-                   glm::vec3 size, glm::vec4 colour, bool castShadows = true) {
-    GameObject& object = scene.CreateObject("Part", &parent);
-    object.transform().SetLocalPosition(at);
-    auto& mesh = object.AddComponent<MeshRenderer>();
-    mesh.shape = shape;
-    mesh.size = size;
-    mesh.colour = colour;
-    mesh.castShadows = castShadows;
-    return object.transform();
-}
-
-UiImage& AddBarImage(Scene& scene, Transform& parent, glm::vec4 colour, glm::vec2 anchorMax) {
-    GameObject& object = scene.CreateObject("Bar", &parent);
-    auto& rect = object.AddComponent<RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = anchorMax;
-    rect.sizeDelta = {0, 0};
-    auto& image = object.AddComponent<UiImage>();
-    image.colour = colour;
-    return image;
-}
-
-WaveUnit AddUnit(Scene& scene, glm::vec3 home, bool player) {
-    GameObject& object = scene.CreateObject(player ? "PlayerUnit" : "EnemyUnit");
-    Transform& root = object.transform();
-    root.SetLocalPosition(home);
-    const glm::vec4 side = player ? kPlayerBlue : kEnemyOrange;
-    AddPart(scene, root, PrimitiveShape::Capsule, {0, 0.6f, 0}, {0.5f, 1.2f, 0.5f}, side);
-    AddPart(scene, root, PrimitiveShape::Sphere, {0, 1.4f, 0}, {0.4f, 0.4f, 0.4f},
-            {0.95f, 0.8f, 0.65f, 1});
-    AddPart(scene, root, PrimitiveShape::Box, {0.3f, 0.8f, 0.3f}, {0.1f, 0.1f, 0.6f},
-            {0.15f, 0.15f, 0.15f, 1}, false);
-    GameObject& bar = scene.CreateObject("HealthBar", &root);
-    bar.transform().SetLocalPosition({0, 2.0f, 0});
-    bar.transform().SetLocalEulerAngles({55, 0, 0});
-    bar.transform().SetLocalScale(glm::vec3(0.01f));
-    auto& canvas = bar.AddComponent<Canvas>();
-    canvas.renderMode = CanvasRenderMode::WorldSpace;
-    canvas.referenceResolution = {100, 14};
-    bar.AddComponent<RectTransform>();
-    AddBarImage(scene, bar.transform(), {0.1f, 0.1f, 0.1f, 0.8f}, {1, 1});
-    UiImage& fill = AddBarImage(scene, bar.transform(), side, {1, 1});
-    return {&root, &fill, home, player};
-}
-
-// Where the recorded wave has everyone at time t: two lines closing in and swaying, projectiles
-// flying between them, health bars running down.
-void PlaceWave(std::vector<WaveUnit>& units, std::vector<Transform*>& shots, float t) {
-    for (size_t i = 0; i < units.size(); ++i) {
-        WaveUnit& unit = units[i];
-        const float phase = static_cast<float>(i) * 0.37f;
-        const float advance = std::fmod(t * 0.8f, 6.0f) * (unit.player ? 1.0f : -1.0f);
-        unit.root->SetLocalPosition(unit.home + glm::vec3(std::sin(t + phase) * 0.6f, 0, advance));
-        const float health = 1.0f - std::fmod(t * 0.1f + phase * 0.05f, 1.0f);
-        if (auto* rect = unit.fill->GetComponent<RectTransform>()) rect->anchorMax = {health, 1};
+BattleShown ShownBattle(Scene& scene, const Camera& camera) {
+    BattleShown shown;
+    if (const auto* waves = scene.FindObjectOfType<WaveController>()) {
+        for (const auto* side : {&waves->AllPlayerUnits(), &waves->AllEnemyUnits()}) {
+            for (const Ref<BotController>& unit : *side) {
+                if (unit && !unit->IsDie() && OnScreen(camera, unit->transform().position()))
+                    ++shown.units;
+            }
+        }
     }
-    for (size_t i = 0; i < shots.size(); ++i) {
-        const float flight = std::fmod(t * 1.5f + static_cast<float>(i) * 0.13f, 1.0f);
-        const WaveUnit& from = units[(i * 7) % units.size()];
-        const glm::vec3 start = from.root->localPosition() + glm::vec3(0, 1, 0);
-        shots[i]->SetLocalPosition(start + glm::vec3(0, std::sin(flight * 3.14f) * 0.8f,
-                                                     (from.player ? 8.0f : -8.0f) * flight));
-    }
+    for (const ProjectileController* projectile : scene.FindObjectsOfType<ProjectileController>())
+        shown.projectiles += OnScreen(camera, projectile->transform().position()) ? 1 : 0;
+    return shown;
 }
 
-// The game scene as a player would see it, loaded from the scene files with a fresh save.
-struct GameScene {
-    std::filesystem::path directory;
-    ComponentRegistry registry;
-    ServiceRegistry services;
-    std::unique_ptr<SaveStore> store;
-    std::unique_ptr<SceneHost> host;
-    std::string problem;
+// The camera rig follows a spot on the field instead of the hero: the spot whose framing shows
+// the most units, chosen again every half second, which the rig glides to as it glides after
+// the hero.
+class BattleCamera {
+public:
+    BattleCamera(Scene& scene, CameraRig& rig, const Camera& camera)
+        : scene_(scene),
+          rig_(rig),
+          camera_(camera),
+          spot_(scene.CreateObject("BattleView").transform()) {
+        rig_.follow = &spot_;
+    }
 
-    GameScene() {
-        directory = std::filesystem::temp_directory_path() /
-                    ("stackfort-render-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        auto opened = SaveStore::Open(directory / "save.db");
-        store = std::move(opened.store);
-        const std::filesystem::path scenes = FindScenesDirectory();
-        if (!store || scenes.empty()) {
-            problem = "no save or no scene files";
+    void Follow(int frame) {
+        if (frame % kReframeEvery == 0) spot_.SetLocalPosition(BusiestSpot());
+    }
+
+private:
+    glm::vec3 BusiestSpot() {
+        Transform& eye = rig_.camera ? rig_.camera->transform() : rig_.transform();
+        const glm::vec3 position = eye.localPosition();
+        const glm::quat rotation = eye.localRotation();
+        const glm::vec3 current = spot_.localPosition();
+        glm::vec3 best = current;
+        size_t most = 0;
+        for (float x = kFieldMin.x; x <= kFieldMax.x; x += kFieldStep.x) {
+            for (float z = kFieldMin.y; z <= kFieldMax.y; z += kFieldStep.y) {
+                spot_.SetLocalPosition({x, 0.0f, z});
+                rig_.SnapToTarget();
+                const size_t units = ShownBattle(scene_, camera_).units;
+                if (units > most) {
+                    most = units;
+                    best = {x, 0.0f, z};
+                }
+            }
+        }
+        spot_.SetLocalPosition(current);
+        eye.SetLocalPosition(position);
+        eye.SetLocalRotation(rotation);
+        return best;
+    }
+
+    Scene& scene_;
+    CameraRig& rig_;
+    const Camera& camera_;
+    Transform& spot_;
+};
+
+// A player closes the reward pop-ups that come up during the wave.
+void ClosePopUps(Scene& scene) {
+    const GameObject* popUps = scene.Find("Canvas/PopUps");
+    if (!popUps) return;
+    for (const Transform* popUp : popUps->transform().children()) {
+        if (popUp->gameObject().activeSelf()) {
+            scene.System<UiSystem>().QueueKey(UiKey::Escape);
             return;
         }
-        RegisterComponents(registry);
-        host = std::make_unique<SceneHost>(
-            SceneHostSetup{&registry,
-                           RegisterSections,
-                           {scenes / "loading.json", scenes / "game.json"},
-                           store.get(),
-                           &services,
-                           1});
-        if (!host->Load(1)) problem = "the game scene does not load";
     }
-    ~GameScene() {
-        host.reset();
-        store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory, ignored);
+}
+
+void FitScreen(Scene& scene) {
+    scene.System<UiSystem>().SetScreenSize({kWidth, kHeight});
+    for (Camera* camera : scene.FindObjectsOfType<Camera>())
+        camera->SetPixelSize(kWidth, kHeight);
+}
+
+// Running totals of what the measured frames showed.
+struct ShownTotals {
+    size_t fewestUnits = SIZE_MAX;
+    double units = 0, projectiles = 0;
+
+    void Add(const BattleShown& shown) {
+        fewestUnits = std::min(fewestUnits, shown.units);
+        units += static_cast<double>(shown.units);
+        projectiles += static_cast<double>(shown.projectiles);
+    }
+    void Report(benchmark::State& state) const {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["units_min"] = static_cast<double>(fewestUnits);
+        state.counters["units"] = units / n;
+        state.counters["projectiles"] = projectiles / n;
     }
 };
 
+// Args: 0 the full settings whatever the renderer, 1 what the frontend picks for this one; then
+// the case of kWaveCases. The battle's simulation runs between the frames, outside the timing.
 void Wave(benchmark::State& state) {
     Display& display = TheDisplay();
     if (!display.context) {
         state.SkipWithError(("no OpenGL display: " + display.problem).c_str());
         return;
     }
-    GameScene game;
-    if (!game.problem.empty()) {
-        state.SkipWithError(game.problem.c_str());
+    const WaveCase& wave = kWaveCases[state.range(1)];
+    LateWaveGame game(wave.setup);
+    if (!game.TrainFullThenMarch()) {
+        state.SkipWithError(("no late wave: " + game.problem()).c_str());
         return;
     }
-    Scene& scene = *game.host->activeScene();
-    scene.System<UiSystem>().SetScreenSize({kWidth, kHeight});
-    for (Camera* camera : scene.FindObjectsOfType<Camera>())
-        camera->SetPixelSize(kWidth, kHeight);
-    scene.Step(1.0f / 60.0f);
-
-    // Both armies between the bases, in front of the hero (who stands at -22).
-    std::vector<WaveUnit> units;
-    for (int i = 0; i < kWaveUnits; ++i) {
-        const bool player = i % 2 == 0;
-        const int rank = i / 2;
-        const glm::vec3 home{(rank % 15) * 1.6f - 11.2f, 0,
-                             (player ? -20.0f : -4.0f) + (rank / 15) * (player ? 0.9f : -0.9f)};
-        units.push_back(AddUnit(scene, home, player));
+    Scene& scene = game.scene();
+    FitScreen(scene);
+    CameraRig* rig = scene.FindObjectOfType<CameraRig>();
+    const Camera* camera = scene.FindObjectOfType<Camera>();
+    if (!rig || !camera) {
+        state.SkipWithError("the game scene has no camera rig");
+        return;
     }
-    std::vector<Transform*> shots;
-    for (int i = 0; i < kWaveProjectiles; ++i) {
-        GameObject& shot = scene.CreateObject("Projectile");
-        auto& mesh = shot.AddComponent<MeshRenderer>();
-        mesh.shape = PrimitiveShape::Sphere;
-        mesh.size = glm::vec3(0.25f);
-        mesh.colour = i % 2 == 0 ? glm::vec4(0.6f, 0.85f, 1, 1) : glm::vec4(1, 0.75f, 0.3f, 1);
-        mesh.castShadows = false;
-        shots.push_back(&shot.transform());
+    BattleCamera view(scene, *rig, *camera);
+    int frame = 0;
+    for (; frame < kMeetingLimit; ++frame) {
+        ClosePopUps(scene);
+        game.Step();
+        view.Follow(frame);
+        if (ShownBattle(scene, *camera).units >= wave.onScreen) break;
     }
-    scene.Step(1.0f / 60.0f);
+    if (frame == kMeetingLimit) {
+        state.SkipWithError("the battle never shows its crowd on the screen");
+        return;
+    }
 
-    // 0: the full settings whatever the renderer; 1: what the frontend picks for this one.
     const RenderQuality quality =
         state.range(0) == 0 ? RenderQuality{} : RenderQuality::For(IsSoftwareRenderer());
     std::string error;
@@ -391,31 +404,34 @@ void Wave(benchmark::State& state) {
     }
     display.renderer->SetMeasuring(true);
     StageTotals totals;
-    double frame = 0;
-    float t = 0.0f;
+    ShownTotals shown;
+    double renderMs = 0;
     Image shot;
-    std::string shotFile;
+    const char* shotFile = std::getenv("STACKFORT_BENCH_SCREENSHOT");
     for (auto _ : state) {
-        const auto frameStart = Clock::now();
-        t += 1.0f / 60.0f;
-        PlaceWave(units, shots, t);
-        scene.Step(1.0f / 60.0f);
-        const Camera* camera = scene.FindObjectOfType<Camera>();
+        ClosePopUps(scene);
+        game.Step();
+        view.Follow(++frame);
+        shown.Add(ShownBattle(scene, *camera));
+        const auto start = Clock::now();
         totals.DrawFrame(display, scene, camera);
-        frame += std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-        if (const char* file = std::getenv("STACKFORT_BENCH_SCREENSHOT")) {
-            shot = CaptureFramebuffer(kWidth, kHeight);
-            shotFile = file;
-        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        renderMs += ms;
+        if (shotFile) shot = CaptureFramebuffer(kWidth, kHeight);
         SDL_GL_SwapWindow(display.window);
     }
-    if (!shotFile.empty() && !WritePngFile(shotFile, shot, error))
-        state.SkipWithError(error.c_str());
+    if (shotFile && !WritePngFile(shotFile, shot, error)) state.SkipWithError(error.c_str());
     totals.Report(state, display);
-    state.counters["fps"] = 1000.0 * static_cast<double>(state.iterations()) / frame;
+    shown.Report(state);
+    state.counters["fps"] = 1000.0 * static_cast<double>(state.iterations()) / renderMs;
     state.counters["instances"] = static_cast<double>(display.renderer->timings().instances);
 }
-BENCHMARK(Wave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Wave)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(kMeasuredFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace stackfort

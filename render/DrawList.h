@@ -10,19 +10,24 @@
 #include <glm/vec4.hpp>
 
 #include "platform/view/MeshRenderer.h"
+#include "render/Poses.h"
 
 namespace stackfort {
 
+class BurstEffect;
 class Scene;
 class Silhouette;
 class Transform;
+
+// How finely a round shape is faceted: finer the more pixels (or shadow texels) it covers.
+enum class MeshDetail { Full, Coarse, Tiny };
 
 // Which generated mesh an instance uses. Capsules come in proportions (total height over
 // diameter, in quarters) so that stretching one never squashes its round ends.
 struct MeshKey {
     PrimitiveShape shape = PrimitiveShape::Box;
     int capsuleQuarters = 0;
-    bool coarse = false;  // fewer facets, for round shapes that cover few pixels
+    MeshDetail detail = MeshDetail::Full;
     auto operator<=>(const MeshKey&) const = default;
 };
 
@@ -38,22 +43,41 @@ struct DrawBatch {
     std::vector<DrawInstance> instances;
 };
 
+// How a frame sees the scene: what it cannot show is left out, and round shapes get the detail
+// their size on the screen (or in the shadow map) calls for.
+struct DrawView {
+    glm::vec3 viewer{0.0f};
+    glm::mat4 viewProjection{1.0f};
+    // The sun's view-projection over the shadow map's area, and the way its light travels.
+    glm::mat4 lightViewProjection{1.0f};
+    glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};
+    // Pixels one metre covers one metre away (the focal length in pixels), and shadow-map
+    // texels one metre covers.
+    float focalPixels = 1000.0f;
+    float shadowTexelsPerMetre = 20.0f;
+    // Casters narrower than this, in metres, are left out of the shadow map.
+    float smallestShadowCaster = 0.0f;
+};
+
 // What one frame draws, gathered from the scene's visible components: solid instances grouped
-// by mesh and shadow casting (to draw each group in one instanced call), and see-through ones
-// (colours with alpha below 1, bursts) ordered from far to near the viewer, grouped only where
-// neighbours share a mesh. World matrices include the procedural poses of animators and clip
-// players above each object. Solid meshes under a Silhouette are also listed, in its colour,
-// to be drawn where something hides them.
+// by mesh and shadow casting (to draw each group in one instanced call), the shadow casters
+// again for the shadow map, and see-through ones (colours with alpha below 1, bursts) ordered
+// from far to near the viewer, grouped only where neighbours share a mesh. World matrices
+// include the procedural poses of animators and clip players above each object. Solid meshes
+// under a Silhouette are also listed, in its colour, to be drawn where something hides them.
 class DrawList {
 public:
-    // With `view` (the camera's view-projection), what lies wholly outside the view, beyond a
-    // margin for the shadows it could cast into it, is left out, and round shapes far enough
-    // away to look small get the coarse mesh.
-    void Collect(Scene& scene, glm::vec3 viewer, const glm::mat4* view = nullptr);
+    // Without a view everything is listed, in full detail. With one, the solid and see-through
+    // lists hold what lies in the view, the nearest first among the solid shadow casters (so
+    // the depth test spares the pixels they hide); the shadow casters are those in the shadow
+    // map's area, in the detail the map resolves, without the ones too small to leave a mark.
+    void Collect(Scene& scene, glm::vec3 viewer, const DrawView* view = nullptr);
 
     const std::vector<DrawBatch>& solid() const { return solid_; }
+    const std::vector<DrawBatch>& shadowCasters() const { return shadowCasters_; }
     const std::vector<DrawBatch>& seeThrough() const { return seeThrough_; }
     const std::vector<DrawBatch>& silhouettes() const { return silhouettes_; }
+    // In the solid and see-through lists.
     size_t instanceCount() const;
 
     // The model matrix of a primitive of `size` under an object's world matrix.
@@ -72,27 +96,49 @@ private:
         glm::mat4 world;
         const Silhouette* silhouette;  // the nearest one on the object or above it
     };
+    // An object a pose moves, with what turns the plain world matrices of it and everything
+    // under it (down to the next posed object) into posed ones.
+    struct Moved {
+        const Transform* transform;
+        Pose pose;
+        glm::mat4 correction;
+        bool corrected;
+    };
+
+    // A frustum's six planes, facing inwards.
+    using Planes = std::array<glm::vec4, 6>;
 
     // The world matrix of an object with the poses of itself and its ancestors applied.
-    const Posed& PosedWorld(const Transform& transform);
-    void AddSolid(const MeshKey& key, bool castShadows, const DrawInstance& instance);
+    Posed PosedWorld(const Transform& transform);
+    void GatherPoses(Scene& scene);
+    // The nearest posed object at or above `transform`, or null.
+    Moved* MovedAt(const Transform* transform);
+    const glm::mat4& Correction(Moved& moved);
+    void AddMesh(const MeshRenderer& mesh);
+    void AddBurst(const BurstEffect& burst);
+    void AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh, MeshKey key,
+                         const DrawInstance& instance, float roundTexels);
+    bool ShadowInView(glm::vec3 centre, float radius) const;
+    static void Add(std::vector<DrawBatch>& batches, std::unordered_map<int, size_t>& index,
+                    const MeshKey& key, bool castShadows, const DrawInstance& instance);
     void AddSilhouette(const MeshKey& key, const DrawInstance& instance);
-    // False for an object of `size` under `world` that the frame cannot show.
-    bool InView(const glm::mat4& world, glm::vec3 size) const;
-    void ChooseDetail(MeshKey& key, const glm::mat4& world, glm::vec3 size) const;
+    void Finish();
     void GroupSeeThrough();
 
     std::vector<DrawBatch> solid_;
+    std::vector<DrawBatch> shadowCasters_;
     std::vector<DrawBatch> seeThrough_;
     std::vector<DrawBatch> silhouettes_;
     std::vector<SeeThrough> pendingSeeThrough_;
-    glm::vec3 viewer_{0.0f};
-    std::array<glm::vec4, 6> planes_{};  // the view's planes, inward; used when culling_
+    DrawView view_;
     bool culling_ = false;
-    // Per frame: posed world matrices by transform, and batch index by key.
-    std::unordered_map<const Transform*, Posed> posed_;
+    Planes viewPlanes_{};
+    Planes lightPlanes_{};
+    // Per frame: the posed objects by address, silhouettes by object, and batch index by key.
+    std::vector<Moved> moved_;
     std::unordered_map<const Transform*, const Silhouette*> silhouetteRoots_;
     std::unordered_map<int, size_t> solidIndex_;
+    std::unordered_map<int, size_t> shadowIndex_;
 };
 
 }  // namespace stackfort

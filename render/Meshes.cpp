@@ -36,20 +36,20 @@ glm::vec3 Ring(int segment, int segments, float radius, float y) {
     return {radius * std::cos(angle), y, radius * std::sin(angle)};
 }
 
-// A flat disc at height y facing up (+1) or down (-1).
+// A flat disc at height y facing up (+1) or down (-1), as a fan from its first rim vertex
+// (two triangles fewer than a fan from the centre).
 void AddDisc(MeshData& mesh, int segments, float radius, float y, float facing) {
     const glm::vec3 normal{0.0f, facing, 0.0f};
-    const uint32_t centre = AddVertex(mesh, {0.0f, y, 0.0f}, normal);
     const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
     for (int i = 0; i < segments; ++i)
         AddVertex(mesh, Ring(i, segments, radius, y), normal);
-    for (int i = 0; i < segments; ++i) {
-        const uint32_t a = first + i, b = first + (i + 1) % segments;
+    for (int i = 1; i + 1 < segments; ++i) {
+        const uint32_t a = first + i, b = first + i + 1;
         // The ring runs from +X towards +Z, which is clockwise seen from above.
         if (facing > 0)
-            AddTriangle(mesh, centre, b, a);
+            AddTriangle(mesh, first, b, a);
         else
-            AddTriangle(mesh, centre, a, b);
+            AddTriangle(mesh, first, a, b);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 #include "platform/view/Camera.h"
 #include "platform/view/Light.h"
@@ -20,14 +21,12 @@ namespace stackfort {
 namespace {
 
 constexpr int kShadowMapSize = 2048;
-// Round shapes: cones and cylinders show their facets most, balls are small and many.
-constexpr int kFacetedSegments = 24;
-constexpr int kBallSegments = 12;
-constexpr int kBallRings = 8;
-// The coarse meshes of round shapes that look small.
-constexpr int kCoarseFacetedSegments = 10;
-constexpr int kCoarseBallSegments = 7;
-constexpr int kCoarseBallRings = 4;
+// The facets of round shapes by MeshDetail: cones and cylinders (faceted) show them most, balls
+// are small and many; coarse meshes for round shapes that look small, the fewest for tiny ones.
+struct Facets {
+    int faceted, ballSegments, ballRings;
+};
+constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {6, 6, 2}};
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,9 +76,10 @@ GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
 }
 
 MeshData Generate(const MeshKey& key) {
-    const int faceted = key.coarse ? kCoarseFacetedSegments : kFacetedSegments;
-    const int segments = key.coarse ? kCoarseBallSegments : kBallSegments;
-    const int rings = key.coarse ? kCoarseBallRings : kBallRings;
+    const Facets& facets = kFacets[static_cast<int>(key.detail)];
+    const int faceted = facets.faceted;
+    const int segments = facets.ballSegments;
+    const int rings = facets.ballRings;
     switch (key.shape) {
         case PrimitiveShape::Box:
             return meshes::Box();
@@ -95,6 +95,20 @@ MeshData Generate(const MeshKey& key) {
             return meshes::Plane();
     }
     return meshes::Box();
+}
+
+// Appends the batches' instances, their colours made linear (once per instance rather than per
+// vertex); where each batch starts.
+std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, std::vector<DrawInstance>& out) {
+    std::vector<size_t> first;
+    first.reserve(batches.size());
+    for (const DrawBatch& batch : batches) {
+        first.push_back(out.size());
+        for (const DrawInstance& instance : batch.instances)
+            out.push_back(
+                {instance.model, glm::vec4(ToLinear(instance.colour), instance.colour.a)});
+    }
+    return first;
 }
 
 // Points the instanced inputs of the bound vertex array at `first` in the instance buffer.
@@ -136,22 +150,27 @@ struct View {
     glm::mat4 viewProjection{1.0f};
     glm::vec3 position{0.0f};
     glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    float focalLength = 1.0f;  // the projection's, in halves of the screen's height
 };
 
 View ViewOf(const Camera* camera, int width, int height) {
     View view;
     if (camera) {
-        view.viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+        const glm::mat4 projection = camera->ProjectionMatrix();
+        view.viewProjection = projection * camera->ViewMatrix();
         view.position = camera->transform().position();
         view.forward = camera->transform().forward();
+        view.focalLength = projection[1][1];
         return view;
     }
     // Without a camera: the origin from above and behind, with the camera's conventions.
     view.position = {0.0f, 16.0f, -14.0f};
     view.forward = glm::normalize(-view.position);
     const float aspect = static_cast<float>(width) / std::max(height, 1);
-    view.viewProjection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 500.0f) *
-                          glm::lookAtLH(view.position, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 500.0f);
+    view.viewProjection =
+        projection * glm::lookAtLH(view.position, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+    view.focalLength = projection[1][1];
     return view;
 }
 
@@ -201,7 +220,8 @@ struct OffscreenTarget {
 };
 
 struct Renderer::Gpu {
-    ShaderProgram scene, depth, sky, smooth;
+    std::unique_ptr<ShaderProgram> scene;
+    ShaderProgram depth, sky, smooth;
     std::unique_ptr<ShadowMap> shadowMap = std::make_unique<ShadowMap>();
     OffscreenTarget offscreen;
     GLuint instanceBuffer = 0;
@@ -225,10 +245,28 @@ struct Renderer::Gpu {
             found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
         return found->second;
     }
+
+    bool BuildSceneProgram(bool fineShading, std::string& error) {
+        auto built = std::make_unique<ShaderProgram>();
+        const std::string fragment = shaders::SceneFragment(fineShading);
+        if (!built->Build(shaders::kSceneVertex, fragment.c_str(), error)) return false;
+        scene = std::move(built);
+        return true;
+    }
+};
+
+// What one frame draws from: its view and light, the size the scene is drawn at, and where
+// each list's batches start in the instance buffer.
+struct Renderer::Frame {
+    View view;
+    Lighting lighting;
+    ShadowFit shadow;
+    int sceneWidth = 1, sceneHeight = 1;
+    std::vector<size_t> solid, casters, seeThrough, silhouettes;
 };
 
 RenderQuality RenderQuality::For(bool softwareRenderer) {
-    if (softwareRenderer) return {false, 1024, 0.7f};
+    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f};
     return {};
 }
 
@@ -244,11 +282,11 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Initialise(std::string& error) {
     gpu_ = std::make_unique<Gpu>();
-    if (!gpu_->scene.Build(shaders::kSceneVertex, shaders::kSceneFragment, error) ||
+    if (!gpu_->BuildSceneProgram(fineShading_, error) ||
         !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
-        !gpu_->shadowMap->Create(kShadowMapSize, error)) {
+        !gpu_->shadowMap->Create(kShadowMapSize, fineShading_, error)) {
         gpu_.reset();
         return false;
     }
@@ -260,59 +298,95 @@ bool Renderer::Initialise(std::string& error) {
 bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
     smoothing_ = quality.edgeSmoothing;
     resolutionScale_ = std::clamp(quality.resolutionScale, 0.25f, 1.0f);
-    if (gpu_->shadowMap->size() == quality.shadowMapSize) return true;
-    auto resized = std::make_unique<ShadowMap>();
-    if (!resized->Create(quality.shadowMapSize, error)) return false;
-    gpu_->shadowMap = std::move(resized);
+    smallestShadowCaster_ = std::max(quality.smallestShadowCaster, 0.0f);
+    if (quality.fineShading != fineShading_) {
+        if (!gpu_->BuildSceneProgram(quality.fineShading, error)) return false;
+        fineShading_ = quality.fineShading;
+    }
+    const ShadowMap& map = *gpu_->shadowMap;
+    if (map.size() == quality.shadowMapSize && map.filtered() == quality.fineShading) return true;
+    auto remade = std::make_unique<ShadowMap>();
+    if (!remade->Create(quality.shadowMapSize, quality.fineShading, error)) return false;
+    gpu_->shadowMap = std::move(remade);
     return true;
 }
 
 void Renderer::Render(Scene& scene, const Camera* camera, int width, int height) {
-    Gpu& gpu = *gpu_;
     timings_ = {};
     auto start = Clock::now();
-    const View view = ViewOf(camera, width, height);
-    const Lighting lighting = LightingOf(scene);
-    drawList_.Collect(scene, view.position, &view.viewProjection);
+    Frame frame;
+    Prepare(scene, camera, width, height, frame);
+    if (measuring_) glFinish();
+    timings_.collectMs = MillisecondsSince(start);
+
+    start = Clock::now();
+    DrawShadows(frame);
+    if (measuring_) glFinish();
+    timings_.shadowMs = MillisecondsSince(start);
+
+    start = Clock::now();
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const bool stretched = frame.sceneWidth != width || frame.sceneHeight != height;
+    if (smoothing_ || stretched) {
+        gpu_->offscreen.Fit(frame.sceneWidth, frame.sceneHeight);
+        glBindFramebuffer(GL_FRAMEBUFFER, gpu_->offscreen.framebuffer);
+    }
+    DrawScene(frame);
+    if (measuring_) glFinish();
+    timings_.mainMs = MillisecondsSince(start);
+    if (smoothing_) {
+        SmoothEdges(static_cast<unsigned>(target), width, height);
+    } else if (stretched) {
+        Stretch(static_cast<unsigned>(target), frame.sceneWidth, frame.sceneHeight, width, height);
+    }
+}
+
+// Gathers the draw list for the view and puts every instance of the frame in one buffer, which
+// the batches point into.
+void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height, Frame& frame) {
+    Gpu& gpu = *gpu_;
+    frame.view = ViewOf(camera, width, height);
+    frame.lighting = LightingOf(scene);
+    frame.sceneWidth = std::max(1, static_cast<int>(std::lround(width * resolutionScale_)));
+    frame.sceneHeight = std::max(1, static_cast<int>(std::lround(height * resolutionScale_)));
+    frame.shadow =
+        ShadowMap::Fit(frame.view.viewProjection, FocusOf(frame.view), frame.lighting.direction,
+                       frame.lighting.shadowDistance, gpu.shadowMap->size());
+    const DrawView drawView{frame.view.position,
+                            frame.view.viewProjection,
+                            frame.shadow.viewProjection,
+                            math::Normalized(frame.lighting.direction),
+                            0.5f * static_cast<float>(frame.sceneHeight) * frame.view.focalLength,
+                            frame.shadow.texelsPerMetre,
+                            smallestShadowCaster_};
+    drawList_.Collect(scene, frame.view.position, &drawView);
     timings_.instances = drawList_.instanceCount();
 
-    // Every instance of the frame goes up in one buffer; batches point into it.
     gpu.staging.clear();
-    std::vector<size_t> solidFirst, seeThroughFirst;
-    for (const auto& batch : drawList_.solid()) {
-        solidFirst.push_back(gpu.staging.size());
-        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
-    }
-    for (const auto& batch : drawList_.seeThrough()) {
-        seeThroughFirst.push_back(gpu.staging.size());
-        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
-    }
-    std::vector<size_t> silhouetteFirst;
-    for (const auto& batch : drawList_.silhouettes()) {
-        silhouetteFirst.push_back(gpu.staging.size());
-        gpu.staging.insert(gpu.staging.end(), batch.instances.begin(), batch.instances.end());
-    }
+    frame.solid = Stage(drawList_.solid(), gpu.staging);
+    frame.casters = Stage(drawList_.shadowCasters(), gpu.staging);
+    frame.seeThrough = Stage(drawList_.seeThrough(), gpu.staging);
+    frame.silhouettes = Stage(drawList_.silhouettes(), gpu.staging);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
                  gpu.staging.data(), GL_STREAM_DRAW);
-    if (measuring_) glFinish();
-    timings_.collectMs = MillisecondsSince(start);
+}
 
-    auto draw = [&](const DrawBatch& batch, size_t first) {
-        const GpuMesh& mesh = gpu.MeshFor(batch.mesh);
-        glBindVertexArray(mesh.vertexArray);
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
-        PointInstances(first);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(batch.instances.size()));
-        ++timings_.drawCalls;
-    };
+void Renderer::Draw(const DrawBatch& batch, size_t first) {
+    const GpuMesh& mesh = gpu_->MeshFor(batch.mesh);
+    glBindVertexArray(mesh.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu_->instanceBuffer);
+    PointInstances(first);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.instances.size()));
+    ++timings_.drawCalls;
+}
 
-    // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
-    start = Clock::now();
-    const glm::mat4 lightViewProjection = ShadowMap::Fit(
-        FocusOf(view), lighting.direction, lighting.shadowDistance, gpu.shadowMap->size());
+// Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
+void Renderer::DrawShadows(const Frame& frame) {
+    Gpu& gpu = *gpu_;
     gpu.shadowMap->BeginPass();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -322,33 +396,52 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glCullFace(GL_FRONT);
     gpu.depth.Use();
     glUniformMatrix4fv(gpu.depth.Uniform("uLightViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
-    for (size_t i = 0; i < drawList_.solid().size(); ++i) {
-        if (drawList_.solid()[i].castShadows) draw(drawList_.solid()[i], solidFirst[i]);
-    }
+                       glm::value_ptr(frame.shadow.viewProjection));
+    for (size_t i = 0; i < drawList_.shadowCasters().size(); ++i)
+        Draw(drawList_.shadowCasters()[i], frame.casters[i]);
     gpu.shadowMap->EndPass();
-    if (measuring_) glFinish();
-    timings_.shadowMs = MillisecondsSince(start);
+}
 
-    start = Clock::now();
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    const int sceneWidth = std::max(1, static_cast<int>(std::lround(width * resolutionScale_)));
-    const int sceneHeight = std::max(1, static_cast<int>(std::lround(height * resolutionScale_)));
-    const bool stretched = sceneWidth != width || sceneHeight != height;
-    if (smoothing_ || stretched) {
-        gpu.offscreen.Fit(sceneWidth, sceneHeight);
-        glBindFramebuffer(GL_FRAMEBUFFER, gpu.offscreen.framebuffer);
-    }
-    glViewport(0, 0, sceneWidth, sceneHeight);
+void Renderer::SetLighting(const Frame& frame) const {
+    const Lighting& lighting = frame.lighting;
+    const ShaderProgram& program = *gpu_->scene;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(frame.view.viewProjection));
+    glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(frame.shadow.viewProjection));
+    glUniform3fv(program.Uniform("uToLight"), 1, glm::value_ptr(-lighting.direction));
+    glUniform3fv(program.Uniform("uLightColour"), 1,
+                 glm::value_ptr(ToLinear(lighting.colour) * lighting.intensity));
+    glUniform3fv(program.Uniform("uAmbientSky"), 1, glm::value_ptr(ToLinear(lighting.ambientSky)));
+    glUniform3fv(program.Uniform("uAmbientGround"), 1,
+                 glm::value_ptr(ToLinear(lighting.ambientGround)));
+    glUniform3fv(program.Uniform("uFogColour"), 1, glm::value_ptr(ToLinear(lighting.skyHorizon)));
+    glUniform2f(program.Uniform("uFogRange"), lighting.fogStart, lighting.fogEnd);
+    glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.view.position));
+    glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
+    glUniform1f(program.Uniform("uGlow"), 0.0f);
+    glUniform1i(program.Uniform("uSilhouette"), 0);
+    const float texel = 1.0f / static_cast<float>(gpu_->shadowMap->size());
+    glUniform2f(program.Uniform("uShadowTexel"), texel, texel);
+    glUniform1i(program.Uniform("uShadowMap"), 0);
+}
+
+// The sky, then the solid batches, then outlines and see-through ones, into the bound
+// framebuffer at the scene's size.
+void Renderer::DrawScene(const Frame& frame) {
+    Gpu& gpu = *gpu_;
+    glViewport(0, 0, frame.sceneWidth, frame.sceneHeight);
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     gpu.sky.Use();
-    glUniform3fv(gpu.sky.Uniform("uZenith"), 1, glm::value_ptr(glm::vec3(lighting.skyZenith)));
-    glUniform3fv(gpu.sky.Uniform("uHorizon"), 1, glm::value_ptr(glm::vec3(lighting.skyHorizon)));
+    glUniform3fv(gpu.sky.Uniform("uZenith"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyZenith)));
+    glUniform3fv(gpu.sky.Uniform("uHorizon"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyHorizon)));
     glBindVertexArray(gpu.emptyVertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
@@ -358,35 +451,16 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
-    const ShaderProgram& program = gpu.scene;
-    program.Use();
-    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.viewProjection));
-    glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
-    glUniform3fv(program.Uniform("uToLight"), 1, glm::value_ptr(-lighting.direction));
-    glUniform3fv(program.Uniform("uLightColour"), 1,
-                 glm::value_ptr(ToLinear(lighting.colour) * lighting.intensity));
-    glUniform3fv(program.Uniform("uAmbientSky"), 1, glm::value_ptr(ToLinear(lighting.ambientSky)));
-    glUniform3fv(program.Uniform("uAmbientGround"), 1,
-                 glm::value_ptr(ToLinear(lighting.ambientGround)));
-    glUniform3fv(program.Uniform("uFogColour"), 1, glm::value_ptr(ToLinear(lighting.skyHorizon)));
-    glUniform2f(program.Uniform("uFogRange"), lighting.fogStart, lighting.fogEnd);
-    glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.position));
-    glUniform1f(program.Uniform("uShadowStrength"), lighting.shadowStrength);
-    glUniform1f(program.Uniform("uGlow"), 0.0f);
-    glUniform1i(program.Uniform("uSilhouette"), 0);
-    glUniform2f(program.Uniform("uShadowTexel"), 1.0f / gpu.shadowMap->size(),
-                1.0f / gpu.shadowMap->size());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap->texture());
-    glUniform1i(program.Uniform("uShadowMap"), 0);
+    SetLighting(frame);
+    const ShaderProgram& program = *gpu.scene;
     // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
     // ground's pixels that objects cover.
     for (const bool casters : {true, false}) {
         for (size_t i = 0; i < drawList_.solid().size(); ++i) {
-            if (drawList_.solid()[i].castShadows == casters)
-                draw(drawList_.solid()[i], solidFirst[i]);
+            const DrawBatch& batch = drawList_.solid()[i];
+            if (batch.castShadows == casters) Draw(batch, frame.solid[i]);
         }
     }
 
@@ -398,26 +472,19 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
         glDepthFunc(GL_GREATER);
         glUniform1i(program.Uniform("uSilhouette"), 1);
         for (size_t i = 0; i < drawList_.silhouettes().size(); ++i)
-            draw(drawList_.silhouettes()[i], silhouetteFirst[i]);
+            Draw(drawList_.silhouettes()[i], frame.silhouettes[i]);
         glUniform1i(program.Uniform("uSilhouette"), 0);
         glDepthFunc(GL_LESS);
     }
     for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
         const DrawBatch& batch = drawList_.seeThrough()[i];
         glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);
-        draw(batch, seeThroughFirst[i]);
+        Draw(batch, frame.seeThrough[i]);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
-    if (measuring_) glFinish();
-    timings_.mainMs = MillisecondsSince(start);
-    if (smoothing_) {
-        SmoothEdges(static_cast<unsigned>(target), width, height);
-    } else if (stretched) {
-        Stretch(static_cast<unsigned>(target), sceneWidth, sceneHeight, width, height);
-    }
 }
 
 void Renderer::Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height) {

@@ -29,6 +29,11 @@ struct RenderQuality {
     // The scene is drawn at this share of the framebuffer's width and height and stretched to
     // it; the user interface stays sharp at full size.
     float resolutionScale = 1.0f;
+    // Four filtered shadow lookups a pixel instead of one, and a highlight and rim light.
+    bool fineShading = true;
+    // Casters narrower than this (metres) leave no shadow: the blob shadows under units stand
+    // in for theirs.
+    float smallestShadowCaster = 0.0f;
     static RenderQuality For(bool softwareRenderer);
 };
 
@@ -61,7 +66,13 @@ public:
 
 private:
     struct Gpu;
+    struct Frame;
 
+    void Prepare(Scene& scene, const Camera* camera, int width, int height, Frame& frame);
+    void Draw(const DrawBatch& batch, size_t first);
+    void DrawShadows(const Frame& frame);
+    void SetLighting(const Frame& frame) const;
+    void DrawScene(const Frame& frame);
     void SmoothEdges(unsigned target, int width, int height);
     void Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height);
 
@@ -70,6 +81,8 @@ private:
     RenderTimings timings_;
     bool measuring_ = false;
     bool smoothing_ = false;
+    bool fineShading_ = true;
+    float smallestShadowCaster_ = 0.0f;
     float resolutionScale_ = 1.0f;
 };
 

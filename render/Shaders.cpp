@@ -73,13 +73,15 @@ layout(location = 2) in vec4 aModel0;
 layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aColour;
+layout(location = 6) in vec4 aColour;   // linear colour, alpha as given
 
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
 
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColour;   // linear colour, alpha as given
+out vec4 vColour;
+out vec3 vSun;      // the point in the shadow map: texture coordinates and depth
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -87,18 +89,25 @@ void main() {
     // Models are rotations and scales: the inverse transpose is the model over squared scales.
     mat3 m = mat3(model);
     vec3 squared = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(squared, vec3(1e-8)));
+    vNormal = normalize(m * (aNormal / max(squared, vec3(1e-8))));
     vWorld = world.xyz;
-    // Per vertex rather than per pixel: a colour is the same over the whole primitive.
-    vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a);
+    vColour = aColour;
+    // The sun's projection is orthographic, so the point interpolates exactly across the
+    // triangle. It is pushed off the surface along the normal so that lit surfaces do not
+    // shadow themselves.
+    vSun = (uLightViewProjection * vec4(world.xyz + vNormal * 0.04, 1.0)).xyz * 0.5 + 0.5;
     gl_Position = uViewProjection * world;
 }
 )";
 
-const char* const kSceneFragment = R"(#version 330 core
+namespace {
+
+// Without its version line: SceneFragment puts that and the shading's fineness first.
+const char* const kSceneFragmentBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColour;    // linear
+in vec3 vSun;
 
 uniform vec3 uToLight;          // unit vector towards the sun
 uniform vec3 uLightColour;      // linear, with intensity
@@ -110,29 +119,44 @@ uniform vec3 uCameraPosition;
 uniform float uShadowStrength;
 uniform float uGlow;            // 0 lit normally, 1 shows its own colour (bursts)
 uniform bool uSilhouette;       // flat colour with a bright rim: a hidden object's outline
-uniform mat4 uLightViewProjection;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
 out vec4 fragColour;
 
-vec3 ToDisplay(vec3 c) { return pow(c, vec3(1.0 / 2.2)); }
+// Within 0.01 of pow(c, 1 / 2.2) over the colours' range, for two square roots instead of
+// three logarithms and three exponentials.
+vec3 ToDisplay(vec3 c) {
+    vec3 root = sqrt(c);
+    return 0.85 * root + 0.15 * sqrt(root);
+}
 
-// Share of sunlight reaching the point: four filtered taps (each a 2x2 comparison) for soft
-// edges, fading out towards the rim of the shadowed area so its border never shows.
-float Sunlight(vec3 normal) {
-    vec4 light = uLightViewProjection * vec4(vWorld + normal * 0.04, 1.0);
-    vec3 p = light.xyz / light.w * 0.5 + 0.5;
-    vec2 rim = min(p.xy, 1.0 - p.xy);
+// Share of sunlight reaching the point, fading out towards the rim of the shadowed area so its
+// border never shows. Finely shaded, each tap is a 2x2 filtered comparison and four of them,
+// spread over a texel, make softer edges; otherwise one tap compares one texel.
+float Sunlight() {
+    vec2 rim = min(vSun.xy, 1.0 - vSun.xy);
     float edge = smoothstep(0.0, 0.08, min(rim.x, rim.y));
-    if (edge <= 0.0 || p.z >= 1.0) return 1.0;
-    float depth = p.z - 0.0015;
+    if (edge <= 0.0 || vSun.z >= 1.0) return 1.0;
+    vec3 at = vec3(vSun.xy, vSun.z - 0.0015);
+#if FINE_SHADING
     vec2 t = uShadowTexel * 0.75;
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), depth)) +
-                texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), depth)) +
-                texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), depth)) +
-                texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), depth));
-    return mix(1.0, lit * 0.25, edge);
+    float lit = 0.25 * (texture(uShadowMap, at + vec3(-t.x, -t.y, 0.0)) +
+                        texture(uShadowMap, at + vec3(t.x, -t.y, 0.0)) +
+                        texture(uShadowMap, at + vec3(-t.x, t.y, 0.0)) +
+                        texture(uShadowMap, at + vec3(t.x, t.y, 0.0)));
+#else
+    float lit = texture(uShadowMap, at);
+#endif
+    return mix(1.0, lit, edge);
+}
+
+// x to the 40th, by squaring.
+float Shine(float x) {
+    float x2 = x * x;
+    float x8 = x2 * x2 * x2 * x2;
+    float x32 = x8 * x8 * x8 * x8;
+    return x32 * x8;
 }
 
 void main() {
@@ -145,25 +169,37 @@ void main() {
     // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
     float grain = sin(vWorld.x * 0.55 + vWorld.z * 0.2) * sin(vWorld.z * 0.45 - vWorld.x * 0.15);
     vec3 albedo = vColour.rgb * (1.0 + 0.06 * grain);
-    vec3 toEye = normalize(uCameraPosition - vWorld);
+    vec3 toEye = uCameraPosition - vWorld;
+    float eyeDistance = length(toEye);
+    toEye /= eyeDistance;
 
     float facing = dot(normal, uToLight);
     float diffuse = clamp((facing + 0.2) / 1.2, 0.0, 1.0);
-    float sun = facing > 0.0 ? mix(1.0, Sunlight(normal), uShadowStrength) : 1.0 - uShadowStrength;
+    float sun = facing > 0.0 ? mix(1.0, Sunlight(), uShadowStrength) : 1.0 - uShadowStrength;
     vec3 ambient = mix(uAmbientGround, uAmbientSky, normal.y * 0.5 + 0.5);
 
     vec3 colour = albedo * (ambient + uLightColour * diffuse * sun);
+#if FINE_SHADING
+    // A faint highlight, and the sky's light on the rims.
     vec3 halfway = normalize(uToLight + toEye);
-    colour += uLightColour * pow(max(dot(normal, halfway), 0.0), 40.0) * 0.06 * sun;
+    colour += uLightColour * Shine(max(dot(normal, halfway), 0.0)) * 0.06 * sun;
     float rim = 1.0 - max(dot(normal, toEye), 0.0);
     colour += uAmbientSky * (rim * rim * rim) * 0.1;
+#endif
     colour = mix(colour, albedo * 1.2, uGlow);
 
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPosition - vWorld));
+    float fog = smoothstep(uFogRange.x, uFogRange.y, eyeDistance);
     colour = mix(colour, uFogColour, fog);
     fragColour = vec4(ToDisplay(colour), vColour.a);
 }
 )";
+
+}  // namespace
+
+std::string SceneFragment(bool fine) {
+    return std::string("#version 330 core\n#define FINE_SHADING ") + (fine ? "1" : "0") + "\n" +
+           kSceneFragmentBody;
+}
 
 const char* const kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;

@@ -27,7 +27,9 @@ private:
 namespace shaders {
 
 extern const char* const kSceneVertex;
-extern const char* const kSceneFragment;
+// The lit scene's fragment shader. Fine shading takes four filtered shadow taps (softer edges)
+// and adds a highlight and rim light.
+std::string SceneFragment(bool fine);
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;

@@ -28,9 +28,12 @@ constexpr float kLineSpacing = 1.18f;
 constexpr int kRadialSegments = 64;
 constexpr float kOutlineFraction = 0.055f;  // of the font size
 // Eight directions around a label's glyphs, the diagonals pulled in to keep the outline round.
+// Labels smaller than kRoundOutlinePixels take the first four only: their outline is a pixel
+// wide, where the diagonals add nothing one sees, and each direction draws the label again.
 constexpr glm::vec2 kOutlineOffsets[] = {{1.0f, 0.0f},  {-1.0f, 0.0f}, {0.0f, 1.0f},
                                          {0.0f, -1.0f}, {0.7f, 0.7f},  {-0.7f, 0.7f},
                                          {0.7f, -0.7f}, {-0.7f, -0.7f}};
+constexpr float kRoundOutlinePixels = 28.0f;
 
 ImVec2 ToIm(glm::vec2 v) {
     return {v.x, v.y};
@@ -65,8 +68,14 @@ bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
         if (screen.z <= camera->nearClipPlane) return false;
         pixels = glm::vec2(screen);
     }
-    out = {pixels.x * pointsPerPixel, (screenHeight - pixels.y) * pointsPerPixel};
+    out = {pixels.x * pointsPerPixel, (screenSize.y - pixels.y) * pointsPerPixel};
     return true;
+}
+
+bool UiRenderer::Mapping::OnScreen(glm::vec2 min, glm::vec2 max, float margin) const {
+    const glm::vec2 screen = screenSize * pointsPerPixel;
+    return max.x >= -margin && max.y >= -margin && min.x <= screen.x + margin &&
+           min.y <= screen.y + margin;
 }
 
 bool UiRenderer::AddFonts(std::string& error) {
@@ -107,7 +116,7 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     const std::vector<Canvas*> canvases = ui.CanvasesInDrawOrder();
 
     Mapping mapping;
-    mapping.screenHeight = ui.screenSize().y;
+    mapping.screenSize = ui.screenSize();
     mapping.pointsPerPixel = pointsPerPixel;
 
     if (camera) {
@@ -154,6 +163,9 @@ bool UiRenderer::Place(const UiRect& rect, const Mapping& mapping, Placement& ou
                        glm::min(out.corners[2], out.corners[3]));
     out.max = glm::max(glm::max(out.corners[0], out.corners[1]),
                        glm::max(out.corners[2], out.corners[3]));
+    // A margin for what is drawn beyond the rectangle: a panel's shadow, a label's outline
+    // and overflow.
+    if (!mapping.OnScreen(out.min, out.max, 0.5f * glm::length(out.max - out.min))) return false;
     if (rect.size.x > 0.0f)
         out.unitScale = glm::distance(out.corners[0], out.corners[1]) / rect.size.x;
     else if (rect.size.y > 0.0f)
@@ -300,6 +312,8 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
     const ImU32 main = ToColour(colour);
     const ImU32 outline = ToColour({0.04f, 0.05f, 0.09f, 0.85f * colour.a});
     const float outlineWidth = std::max(1.0f, size * kOutlineFraction);
+    const std::span<const glm::vec2> outlineOffsets(
+        kOutlineOffsets, size * pixelsPerPoint_ < kRoundOutlinePixels ? 4 : 8);
     for (const TextLine& line : lines) {
         const float x = column == 0   ? box.min.x
                         : column == 1 ? (box.min.x + box.max.x - line.width) * 0.5f
@@ -311,7 +325,7 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
                 const char* begin = piece.text.data();
                 const char* end = begin + piece.text.size();
                 if (outlined) {
-                    for (const glm::vec2 offset : kOutlineOffsets)
+                    for (const glm::vec2 offset : outlineOffsets)
                         list_->AddText(
                             font, size,
                             {at.x + offset.x * outlineWidth, at.y + offset.y * outlineWidth},

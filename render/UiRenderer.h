@@ -57,12 +57,15 @@ private:
     struct Mapping {
         glm::mat4 canvasToWorld{1.0f};
         const Camera* camera = nullptr;  // world-space canvases project through it
-        float screenHeight = 0.0f;
+        glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
+        // Whether anything of a box of points, grown by `margin`, shows on the screen.
+        bool OnScreen(glm::vec2 min, glm::vec2 max, float margin) const;
     };
     // A graphic's rectangle in points: its four corners (lower left first, counter-clockwise
-    // on screen) and their bounds, with the points one canvas unit spans.
+    // on screen) and their bounds, with the points one canvas unit spans. Place is false for
+    // a rectangle that does not show (behind the camera or off the screen).
     struct Placement {
         glm::vec2 corners[4];
         glm::vec2 min, max;

@@ -58,7 +58,9 @@ void Rigidbody::SetKinematic(bool kinematic) {
 }
 
 void Rigidbody::SetContinuousDetection(bool continuous) {
+    if (continuous_ == continuous) return;
     continuous_ = continuous;
+    SettingsChanged();
 }
 
 void Rigidbody::SetFreezeRotation(glm::bvec3 freeze) {

@@ -253,33 +253,195 @@ TEST_F(DrawListFixture, SolidMeshesUnderASilhouetteAreListedAgainInItsColour) {
     EXPECT_TRUE(list.silhouettes().empty());
 }
 
-TEST_F(DrawListFixture, WithAViewWhatLiesOutsideIsLeftOutAndFarRoundShapesAreCoarse) {
-    // A camera at the origin looking along +Z, 60 degrees high, square.
-    const glm::mat4 view = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 500.0f) *
-                           glm::lookAtLH(glm::vec3(0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0));
-    Add("Near", PrimitiveShape::Sphere, {0, 0, 5});
-    Add("Far", PrimitiveShape::Sphere, {0, 0, 120});
-    Add("Behind", PrimitiveShape::Sphere, {0, 0, -20});
-    Add("JustBesideTheView", PrimitiveShape::Box, {10, 0, 10});
-    Add("FarBox", PrimitiveShape::Box, {0, 0, 120});
+// A camera at the origin looking along +Z, 60 degrees high, square, 1000 pixels focal length;
+// the sun straight down onto a shadow map over x and z in [-20, 20], 10 texels a metre.
+DrawView TestView() {
+    DrawView view;
+    view.viewProjection = glm::perspectiveLH_NO(glm::radians(60.0f), 1.0f, 0.3f, 500.0f) *
+                          glm::lookAtLH(glm::vec3(0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0));
+    view.lightViewProjection = glm::ortho(-20.0f, 20.0f, -20.0f, 20.0f, -50.0f, 50.0f) *
+                               glm::lookAt(glm::vec3(0), glm::vec3(0, -1, 0), glm::vec3(0, 0, 1));
+    view.sunDirection = {0, -1, 0};
+    view.focalPixels = 1000.0f;
+    view.shadowTexelsPerMetre = 10.0f;
+    return view;
+}
+
+size_t Count(const std::vector<DrawBatch>& batches, PrimitiveShape shape) {
+    size_t count = 0;
+    for (const DrawBatch& batch : batches)
+        count += batch.mesh.shape == shape ? batch.instances.size() : 0;
+    return count;
+}
+
+TEST_F(DrawListFixture, WithAViewWhatLiesOutsideIsLeftOut) {
+    Add("InView", PrimitiveShape::Box, {0, 0, 5});
+    Add("Behind", PrimitiveShape::Box, {0, 0, -20});
+    Add("BesideTheView", PrimitiveShape::Box, {10, 0, 10});
+    // Above the view's top edge, its shadow falls straight down into the view.
+    Add("AboveTheView", PrimitiveShape::Box, {0, 12, 12});
+    Add("Far", PrimitiveShape::Box, {0, 0, 300}).castShadows = false;
     scene.Activate();
+    const DrawView view = TestView();
     list.Collect(scene, glm::vec3(0), &view);
 
-    size_t fine = 0, coarse = 0, boxes = 0;
+    ASSERT_EQ(Count(list.solid(), PrimitiveShape::Box), 2u) << "in view and far: exactly";
     for (const DrawBatch& batch : list.solid()) {
-        const size_t n = batch.instances.size();
-        if (batch.mesh.shape == PrimitiveShape::Box) boxes += n;
-        if (batch.mesh.shape != PrimitiveShape::Sphere) continue;
-        (batch.mesh.coarse ? coarse : fine) += n;
         for (const DrawInstance& instance : batch.instances)
             EXPECT_GT(Origin(instance).z, 0.0f) << "nothing behind the camera";
     }
-    EXPECT_EQ(fine, 1u);
-    EXPECT_EQ(coarse, 1u);
-    EXPECT_EQ(boxes, 2u) << "a box is never coarse, and one near the view's edge may shadow it";
+    std::vector<glm::vec3> casters;
+    for (const DrawBatch& batch : list.shadowCasters()) {
+        for (const DrawInstance& instance : batch.instances)
+            casters.push_back(Origin(instance));
+    }
+    EXPECT_EQ(casters, (std::vector<glm::vec3>{{0, 0, 5}, {0, 12, 12}}))
+        << "the casters whose shadows the view shows, not the far one beyond the map";
 
     list.Collect(scene, glm::vec3(0));
-    EXPECT_EQ(list.instanceCount(), 5u) << "without a view everything, in full detail";
+    EXPECT_EQ(list.instanceCount(), 5u) << "without a view everything";
+    EXPECT_EQ(Count(list.shadowCasters(), PrimitiveShape::Box), 4u);
+}
+
+TEST_F(DrawListFixture, RoundShapesGetTheFacetsTheirRoundPartsSizeOnTheScreenCalls) {
+    struct Case {
+        const char* name;
+        PrimitiveShape shape;
+        glm::vec3 at, size;
+        MeshDetail detail;
+    };
+    // 1000 pixels focal length: a metre at 10 m is 100 pixels across.
+    const std::vector<Case> cases{
+        {"near ball", PrimitiveShape::Sphere, {0, 0, 10}, {1, 1, 1}, MeshDetail::Full},
+        {"ball at 30 m", PrimitiveShape::Sphere, {0, 0, 30}, {1, 1, 1}, MeshDetail::Coarse},
+        {"far ball", PrimitiveShape::Sphere, {0, 0, 120}, {1, 1, 1}, MeshDetail::Tiny},
+        {"long thin rod", PrimitiveShape::Cylinder, {0, 0, 10}, {0.1f, 6, 0.1f}, MeshDetail::Tiny},
+        {"wide flat disc", PrimitiveShape::Cylinder, {0, 0, 10}, {2, 0.1f, 2}, MeshDetail::Full},
+        {"thin capsule", PrimitiveShape::Capsule, {0, 0, 10}, {0.3f, 1, 0.3f}, MeshDetail::Coarse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        GameObject& object = fresh.CreateObject(c.name);
+        object.transform().SetLocalPosition(c.at);
+        auto& mesh = object.AddComponent<MeshRenderer>();
+        mesh.shape = c.shape;
+        mesh.size = c.size;
+        fresh.Activate();
+        const DrawView view = TestView();
+        DrawList drawn;
+        drawn.Collect(fresh, glm::vec3(0), &view);
+        ASSERT_EQ(drawn.solid().size(), 1u);
+        EXPECT_EQ(drawn.solid()[0].mesh.detail, c.detail);
+        drawn.Collect(fresh, glm::vec3(0));
+        EXPECT_EQ(drawn.solid()[0].mesh.detail, MeshDetail::Full) << "without a view";
+    }
+}
+
+TEST_F(DrawListFixture, ShadowCastersTakeTheDetailTheMapResolvesAndTheSmallestNone) {
+    // 10 texels a metre: a caster 0.3 m across covers 3 texels, a round one under 0.8 m is a
+    // blob a box casts as well.
+    Add("WideBall", PrimitiveShape::Sphere, {-3, 0, 10}).size = glm::vec3(4.0f);
+    Add("SmallBall", PrimitiveShape::Sphere, {-1.5f, 0, 10}).size = glm::vec3(0.5f);
+    Add("Speck", PrimitiveShape::Sphere, {0, 0, 10}).size = glm::vec3(0.1f);
+    Add("SeeThrough", PrimitiveShape::Box, {1.5f, 0, 10}, {1, 1, 1, 0.5f});
+    Add("Pebble", PrimitiveShape::Box, {3, 0, 10}).size = glm::vec3(0.6f);
+    scene.Activate();
+    DrawView view = TestView();
+    list.Collect(scene, glm::vec3(0), &view);
+
+    std::vector<std::pair<PrimitiveShape, float>> casters;
+    for (const DrawBatch& batch : list.shadowCasters()) {
+        if (batch.mesh.shape == PrimitiveShape::Sphere) {
+            EXPECT_EQ(batch.mesh.detail, MeshDetail::Coarse) << "soft shadows hide fine facets";
+        }
+        for (const DrawInstance& instance : batch.instances)
+            casters.emplace_back(batch.mesh.shape, Origin(instance).x);
+    }
+    std::sort(casters.begin(), casters.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(casters, (std::vector<std::pair<PrimitiveShape, float>>{
+                           {PrimitiveShape::Sphere, -3.0f},
+                           {PrimitiveShape::Box, -1.5f},  // the small ball, as a box
+                           {PrimitiveShape::Box, 3.0f}}))
+        << "no speck, nothing see-through";
+    EXPECT_EQ(Count(list.solid(), PrimitiveShape::Sphere), 3u) << "all of them show on screen";
+
+    view.smallestShadowCaster = 1.1f;  // metres across the bounding sphere
+    list.Collect(scene, glm::vec3(0), &view);
+    EXPECT_EQ(Count(list.shadowCasters(), PrimitiveShape::Sphere), 1u);
+    EXPECT_EQ(Count(list.shadowCasters(), PrimitiveShape::Box), 0u)
+        << "the small ball (0.87 m) and the pebble (1.04 m) leave it to their blob shadows";
+}
+
+TEST_F(DrawListFixture, SolidCastersAreListedNearestFirstAndGroundLayersTopFirst) {
+    for (const float z : {30.0f, 5.0f, 60.0f, 12.0f})
+        Add("Crate", PrimitiveShape::Box, {0, 0, z});
+    for (const float y : {0.0f, 0.02f, 0.01f})
+        Add("Layer", PrimitiveShape::Plane, {0, y, 20}).castShadows = false;
+    scene.Activate();
+    const DrawView view = TestView();
+    list.Collect(scene, glm::vec3(0), &view);
+    std::vector<float> crates, layers;
+    for (const DrawBatch& batch : list.solid()) {
+        for (const DrawInstance& instance : batch.instances)
+            (batch.castShadows ? crates : layers)
+                .push_back(batch.castShadows ? Origin(instance).z : Origin(instance).y);
+    }
+    EXPECT_EQ(crates, (std::vector<float>{5, 12, 30, 60}));
+    EXPECT_EQ(layers, (std::vector<float>{0.02f, 0.01f, 0.0f}));
+}
+
+TEST_F(DrawListFixture, PosesOfNestedObjectsAddUp) {
+    // A unit falling over, and under it a banner that spins: the banner's tip goes with both.
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalPosition({5, 0, 5});
+    unit.transform().SetLocalEulerAngles({0, 90, 0});
+    Animator& animator = AddAnimator(unit);
+    GameObject& pole = scene.CreateObject("Pole", &unit.transform());
+    pole.transform().SetLocalPosition({0, 2, 0});
+    auto& spin = pole.AddComponent<ClipPlayer>();
+    spin.clip = "Spin";
+    Add("Tip", PrimitiveShape::Box, {1, 0, 0}, {1, 1, 1, 1}, &pole.transform());
+    scene.Activate();
+    animator.SetInteger("State", 4);
+    for (int i = 0; i < 20; ++i)
+        scene.Step(1.0f / 60.0f);
+    Collect();
+
+    const glm::mat4 fall = poses::Of(animator).Matrix();
+    const glm::mat4 turn = poses::Of(spin).Matrix();
+    const glm::mat4 expected = unit.transform().localToWorldMatrix() * fall *
+                               glm::translate(glm::mat4(1.0f), glm::vec3(0, 2, 0)) * turn *
+                               glm::translate(glm::mat4(1.0f), glm::vec3(1, 0, 0));
+    ASSERT_FALSE(poses::Of(animator).IsIdentity());
+    ASSERT_FALSE(poses::Of(spin).IsIdentity());
+    const glm::vec3 tip = Origin(list.solid()[0].instances[0]);
+    const glm::vec3 want{expected[3]};
+    EXPECT_NEAR(glm::distance(tip, want), 0.0f, 1e-4f)
+        << tip.x << " " << tip.y << " " << tip.z << " against " << want.x << " " << want.y << " "
+        << want.z;
+}
+
+TEST_F(DrawListFixture, BurstsOutOfViewAreLeftOutAndFarOnesAreCoarse) {
+    const auto addBurst = [&](glm::vec3 at) {
+        GameObject& object = scene.CreateObject("Boom");
+        object.transform().SetLocalPosition(at);
+        auto& burst = object.AddComponent<BurstEffect>();
+        burst.startRadius = burst.endRadius = 1.0f;
+        burst.duration = 10.0f;
+        burst.colour = {1, 0.5f, 0, 0.8f};
+    };
+    addBurst({0, 0, 5});
+    addBurst({0, 0, 60});
+    addBurst({0, 0, -30});
+    scene.Activate();
+    scene.Step(0.1f);
+    const DrawView view = TestView();
+    list.Collect(scene, glm::vec3(0), &view);
+    ASSERT_EQ(list.seeThrough().size(), 2u);
+    EXPECT_EQ(list.seeThrough()[0].mesh.detail, MeshDetail::Coarse) << "the far one first";
+    EXPECT_EQ(list.seeThrough()[1].mesh.detail, MeshDetail::Full);
 }
 
 TEST(Poses, StatesMoveAsTheirNamesSay) {

@@ -249,6 +249,42 @@ TEST_F(UiRendererFixture, WorldSpaceCanvasesProjectThroughTheCameraAndVanishBehi
     EXPECT_TRUE(Draw(kFontTexture, nullptr).empty()) << "no camera, no world-space UI";
 }
 
+TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
+    struct Case {
+        const char* name;
+        glm::vec2 at;
+        bool drawn;
+    };
+    // 80 x 60 coins on a 1080 x 1920 screen.
+    for (const Case& c : std::vector<Case>{{"inside", {500, 900}, true},
+                                           {"across the right edge", {1050, 900}, true},
+                                           {"just beyond the right edge", {1150, 900}, false},
+                                           {"far above", {500, 40000}, false},
+                                           {"below", {500, -300}, false}}) {
+        SCOPED_TRACE(c.name);
+        GameObject& coin = Element(c.name, c.at, {80, 60});
+        coin.AddComponent<UiImage>().sprite = "coin";
+        EXPECT_EQ(!Draw(kIconTexture).empty(), c.drawn);
+        scene.Destroy(coin);
+        scene.Step(1.0f / 60.0f);
+    }
+
+    // A world-space label far off to the side of the camera's view.
+    GameObject& cameraObject = scene.CreateObject("Camera");
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.SetPixelSize(1080, 1920);
+    GameObject& bar = scene.CreateObject("Bar");
+    auto& world = bar.AddComponent<Canvas>();
+    world.renderMode = CanvasRenderMode::WorldSpace;
+    world.referenceResolution = {200, 20};
+    bar.transform().SetLocalScale(glm::vec3(0.01f));
+    bar.transform().SetLocalPosition({40, 0, 10});
+    scene.CreateObject("Fill", &bar.transform()).AddComponent<UiImage>().colour = {1, 0, 0, 1};
+    EXPECT_TRUE(Draw(kFontTexture, &camera).empty());
+    bar.transform().SetLocalPosition({0, 0, 10});
+    EXPECT_FALSE(Draw(kFontTexture, &camera).empty());
+}
+
 // Owns an overlay callback.
 class Marker : public Component {
 public:

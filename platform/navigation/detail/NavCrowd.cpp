@@ -45,6 +45,10 @@ constexpr float kMovedTolerance = 1e-3f;
 // Destinations snap to the mesh from any distance; the search box grows up to this.
 constexpr float kUnlimitedDistance = 1e5f;
 constexpr float kFirstSearchExtent = 2.0f;
+// A crowd this large outgrows the caches; every so many frames its agents are laid out in the
+// crowd in the order of where they stand (CrowdLayout). Walking agents drift apart slowly.
+constexpr size_t kLaidOutCrowd = 256;
+constexpr uint64_t kLayoutInterval = 128;
 
 // Walking agents plan their velocity around neighbours (and then walls too), the costliest part
 // of the crowd; with no neighbour on a collision course (as of the last frame) there is nothing
@@ -364,6 +368,7 @@ void NavCrowd::PlanPath(Agent& agent) {
         return;
     }
     agent.path.assign(planned_.begin(), planned_.begin() + count);
+    agent.pathStart = agent.path.front();
     agent.pathCutShort = false;
     if (agent.path.back() != agent.destinationRef) {
         // Cut short by the planner's limits: planned again from the end of this part.
@@ -420,17 +425,19 @@ void NavCrowd::FollowPath(Agent& agent) {
 bool NavCrowd::TrackPolygon(Agent& agent) {
     const dtPolyRef current = crowd_->getAgent(agent.crowdIndex)->corridor.getFirstPoly();
     std::vector<dtPolyRef>& path = agent.path;
-    if (path.front() == current) return true;
+    if (agent.pathStart == current) return true;
     agent.cornersStale = true;
     const auto window =
         path.begin() + static_cast<std::ptrdiff_t>(std::min(path.size(), kCorridorWindow));
     const auto ahead = std::find(path.begin() + 1, window, current);
     if (ahead != window) {
         path.erase(path.begin(), ahead);
+        agent.pathStart = current;
         return true;
     }
     if (Adjacent(current, path.front())) {
         path.insert(path.begin(), current);
+        agent.pathStart = current;
         return true;
     }
     return false;
@@ -503,6 +510,7 @@ bool NavCrowd::SeekShortcut(Agent& agent) {
         }
         path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
         path.insert(path.begin(), crossed.begin(), at);
+        agent.pathStart = path.front();
         return true;
     }
     return false;
@@ -535,7 +543,7 @@ float NavCrowd::RemainingDistance(const Agent& agent) const {
 
 void NavCrowd::Prepare(Agent& agent) {
     NavMeshAgent& c = *agent.component;
-    const glm::vec3 now = WorldPosition(c.transform());
+    const glm::vec3 now = WorldPosition(*agent.transform);
     if (glm::distance(now, agent.written) > kMovedTolerance) {
         if (PlaceAt(agent, now) && agent.hasDestination && !agent.arrived) QueuePath(agent);
         return;
@@ -629,7 +637,7 @@ void NavCrowd::WritePose(Agent& agent, float deltaTime) {
     NavMeshAgent& c = *agent.component;
     const dtCrowdAgent* a = crowd_->getAgent(agent.crowdIndex);
     const glm::vec3 position = ToGlm(a->npos) + glm::vec3(0.0f, c.baseOffset, 0.0f);
-    Transform& t = c.transform();
+    Transform& t = *agent.transform;
     const bool moved = position != agent.written;
     glm::quat rotation;
     const bool turned =
@@ -649,7 +657,7 @@ void NavCrowd::WritePosition(Agent& agent) {
     const glm::vec3 position =
         ToGlm(crowd_->getAgent(agent.crowdIndex)->npos) + glm::vec3(0.0f, c.baseOffset, 0.0f);
     if (position == agent.written) return;
-    c.transform().SetPosition(position);
+    agent.transform->SetPosition(position);
     agent.written = position;
 }
 
@@ -662,6 +670,20 @@ void NavCrowd::Update(float deltaTime) {
     ++frame_;
     for (Agent& agent : agents_)
         Finish(agent, deltaTime);
+    if (frame_ % kLayoutInterval == 0 && agents_.size() >= kLaidOutCrowd) LayOut();
+}
+
+void NavCrowd::LayOut() {
+    slots_.clear();
+    for (const Agent& agent : agents_) {
+        if (agent.crowdIndex >= 0) slots_.push_back(agent.crowdIndex);
+    }
+    const std::vector<int>& moved =
+        layout_.Sort(*crowd_, slots_, settings_.agentRadius * settings_.neighbourRange);
+    if (moved.empty()) return;
+    for (Agent& agent : agents_) {
+        if (agent.crowdIndex >= 0) agent.crowdIndex = moved[static_cast<size_t>(agent.crowdIndex)];
+    }
 }
 
 std::optional<glm::vec3> NavCrowd::NearestPoint(glm::vec3 position, float maxDistance) const {
@@ -711,6 +733,7 @@ void NavCrowd::Register(NavMeshAgent& agent) {
     agents_.push_back(Agent{});
     Agent& added = agents_.back();
     added.component = &agent;
+    added.transform = &agent.transform();
     added.written = agent.transform().position();
     if (crowd_) Attach(added);
 }

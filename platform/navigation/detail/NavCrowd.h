@@ -17,11 +17,13 @@
 
 #include "platform/core/Object.h"
 #include "platform/navigation/NavigationSettings.h"
+#include "platform/navigation/detail/CrowdLayout.h"
 #include "platform/navigation/detail/NavMeshBuilder.h"
 
 namespace stackfort {
 
 class NavMeshAgent;
+class Transform;
 
 // The agents of a navigation world on Detour's crowd. The crowd steers around neighbours and
 // keeps agents on the mesh; this adds what the game expects of an agent around it: whole paths
@@ -75,9 +77,10 @@ private:
 
     struct Agent {
         NavMeshAgent* component = nullptr;
-        int crowdIndex = -1;      // -1: off the mesh
-        bool walking = false;     // the crowd steers it along a path
-        unsigned char flags = 0;  // the crowd's steering flags for it
+        Transform* transform = nullptr;  // the component's
+        int crowdIndex = -1;             // -1: off the mesh
+        bool walking = false;            // the crowd steers it along a path
+        unsigned char flags = 0;         // the crowd's steering flags for it
         bool hasDestination = false;
         bool pathPending = false;
         bool queued = false;
@@ -87,6 +90,7 @@ private:
         dtPolyRef destinationRef = 0;  // 0 until the destination is on the mesh
         glm::vec3 written{0.0f};       // where the agent last put its transform
         std::vector<dtPolyRef> path;   // the planned path, from the agent's polygon on
+        dtPolyRef pathStart = 0;       // its first polygon, checked every frame
         bool pathCutShort = false;     // the planner gave up before the destination
         // The next turns along the path (the last may be its end), found every few frames.
         std::array<float, kMaxCorners * 3> corners{};
@@ -146,6 +150,7 @@ private:
     void Finish(Agent& agent, float deltaTime);
     void WritePose(Agent& agent, float deltaTime);
     void WritePosition(Agent& agent);
+    void LayOut();
 
     const NavigationSettings& settings_;
     NavMeshPtr mesh_;
@@ -157,6 +162,8 @@ private:
     std::vector<Agent> agents_;
     std::deque<Ref<NavMeshAgent>> pathQueue_;
     std::vector<dtPolyRef> planned_;
+    CrowdLayout layout_;
+    std::vector<int> slots_;  // the crowd's slots in use, for the layout
 };
 
 }  // namespace stackfort

@@ -109,45 +109,38 @@ bool IsSphere(const ColliderEntry& entry) {
 // Bullet's world, but:
 // - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
 //   not alike: Bullet would go over every object it holds for them;
-// - the bounds of a swept mover span its whole motion since the last step, so its sweep needs
-//   to look only at what it is paired with.
+// - the bounds of what follows the scene's transforms (kinematic bodies, the colliders they
+//   carry) are refreshed as BulletWorld syncs them, in the same visit; Bullet would go over every
+//   active object again. Only dynamic bodies, which its own steps move, are left to it;
+// - islands and the solver serve dynamic bodies (kinematic ones are not added as rigid bodies):
+//   without one they would go over every object and contact for nothing.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                  btConstraintSolver* solver, btCollisionConfiguration* configuration,
-                  const BulletWorld& world)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), world_(world) {}
+                  btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {}
 
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject& object = *m_collisionObjects[i];
-            if (!m_forceUpdateAllAabbs && !object.isActive()) continue;
-            if (const btTransform* from = world_.SweptFrom(object)) {
-                SetSweptAabb(object, *from);
-            } else {
-                updateSingleAabb(&object);
-            }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (m_forceUpdateAllAabbs || body->isActive()) updateSingleAabb(body);
         }
     }
 
 protected:
     void saveKinematicState(btScalar) override {}
 
-private:
-    void SetSweptAabb(btCollisionObject& object, const btTransform& from) {
-        const btCollisionShape& shape = *object.getCollisionShape();
-        btVector3 min, max, endMin, endMax;
-        shape.getAabb(from, min, max);
-        shape.getAabb(object.getWorldTransform(), endMin, endMax);
-        min.setMin(endMin);
-        max.setMax(endMax);
-        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                  gContactBreakingThreshold);
-        getBroadphase()->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
-                                 m_dispatcher1);
+    void calculateSimulationIslands() override {
+        if (HasDynamics()) btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+    void solveConstraints(btContactSolverInfo& info) override {
+        if (HasDynamics()) btDiscreteDynamicsWorld::solveConstraints(info);
     }
 
-    const BulletWorld& world_;
+private:
+    bool HasDynamics() const {
+        return m_nonStaticRigidBodies.size() > 0 || m_constraints.size() > 0;
+    }
 };
 
 }  // namespace
@@ -165,7 +158,7 @@ BulletWorld::BulletWorld() {
     broadphase_->setVelocityPrediction(1.0f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                             configuration_.get(), *this);
+                                             configuration_.get());
     world_->setGravity(ToBullet(gravity_));
     // Static objects sleep and are refreshed by hand when code moves them.
     world_->setForceUpdateAllAabbs(false);
@@ -275,31 +268,30 @@ bool BulletWorld::LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) con
     return layers_.Collide(a.layer, b.layer);
 }
 
-int BulletWorld::ValidLayer(const Collider& collider) const {
-    const int layer = collider.gameObject().layer();
+int BulletWorld::ValidLayer(const ColliderEntry& entry) const {
+    const int layer = entry.transform->gameObject().layer();
     if (LayerMatrix::IsValid(layer)) return layer;
-    Warn(collider, fmt::format("layer {} is not 0 to 31, using 0", layer));
+    Warn(*entry.collider, fmt::format("layer {} is not 0 to 31, using 0", layer));
     return 0;
 }
 
 // The pose of a collider's shape: its object's pose moved by the scaled centre.
-PhysicsPose BulletWorld::ColliderPose(const Collider& collider) {
-    const Transform& t = collider.transform();
+PhysicsPose BulletWorld::ColliderPose(const ColliderEntry& entry) {
+    const Transform& t = *entry.transform;
     const glm::quat rotation = t.rotation();
-    return {t.position() + rotation * (collider.center() * t.lossyScale()), rotation};
+    return {t.position() + rotation * (entry.center * t.lossyScale()), rotation};
 }
 
 // A part's pose in its body's space. On the body's own object that is its scaled centre,
 // exactly: worked out through the world poses it would wobble by rounding as the body moves.
 btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
-    const Collider& collider = *part.collider;
-    const Transform& bodyTransform = part.body->rigidbody->transform();
-    if (&collider.transform() == &bodyTransform) {
+    const Transform& bodyTransform = *part.body->transform;
+    if (part.transform == &bodyTransform) {
         return btTransform(btQuaternion::getIdentity(),
-                           ToBullet(collider.center() * bodyTransform.lossyScale()));
+                           ToBullet(part.center * bodyTransform.lossyScale()));
     }
     return ToBullet(bodyTransform.position(), bodyTransform.rotation()).inverse() *
-           ToBullet(ColliderPose(collider));
+           ToBullet(ColliderPose(part));
 }
 
 PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
@@ -312,6 +304,7 @@ PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
 void BulletWorld::Add(Collider& collider) {
     auto entry = std::make_unique<ColliderEntry>();
     entry->collider = &collider;
+    entry->transform = &collider.transform();
     entry->world = this;
     entry->index = colliders_.size();
     collider.entry_ = entry.get();
@@ -353,6 +346,7 @@ void BulletWorld::NeedsRebuild(BodyEntry& entry) {
 
 // Takes the collider out of Bullet; its entry stays, to be built again or freed.
 void BulletWorld::TearDown(ColliderEntry& entry) {
+    if (entry.object && !entry.body) staticsChanged_ = true;
     if (entry.object) {
         ForgetStaleAabb(*entry.object);
         world_->removeCollisionObject(entry.object.get());
@@ -377,7 +371,8 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
 
 void BulletWorld::BuildShape(ColliderEntry& entry) {
     const Collider& collider = *entry.collider;
-    entry.scale = collider.transform().lossyScale();
+    entry.scale = entry.transform->lossyScale();
+    entry.center = collider.center();
     ColliderShape own = collider.shape();
     const std::string problem = own.Sanitize();
     if (!problem.empty()) Warn(collider, problem);
@@ -419,8 +414,8 @@ void BulletWorld::Build(ColliderEntry& entry) {
     entry.dirty = false;
     Collider& collider = *entry.collider;
     entry.trigger = collider.isTrigger();
-    entry.layer = ValidLayer(collider);
-    entry.parent = collider.transform().parent();
+    entry.layer = ValidLayer(entry);
+    entry.parent = entry.transform->parent();
     BuildShape(entry);
     Rigidbody* rigidbody = collider.attachedRigidbody();
     BodyEntry* body = rigidbody ? rigidbody->entry_ : nullptr;
@@ -429,7 +424,11 @@ void BulletWorld::Build(ColliderEntry& entry) {
         return;
     }
     entry.body = body;
-    if (body) body->triggers.push_back(&entry);
+    if (body) {
+        body->triggers.push_back(&entry);
+    } else {
+        staticsChanged_ = true;
+    }
     BuildStandalone(entry);
 }
 
@@ -450,9 +449,9 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
         object->forceActivationState(ISLAND_SLEEPING);
     }
     object->setCollisionFlags(flags);
-    entry.pose = ColliderPose(*entry.collider);
+    entry.pose = ColliderPose(entry);
     object->setWorldTransform(ToBullet(entry.pose));
-    entry.placedMatrix = entry.collider->transform().localToWorldMatrix();
+    entry.placedMatrix = entry.transform->localToWorldMatrix();
     world_->addCollisionObject(object.get());
     entry.object = std::move(object);
 }
@@ -473,6 +472,7 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
 void BulletWorld::Add(Rigidbody& rigidbody) {
     auto entry = std::make_unique<BodyEntry>();
     entry->rigidbody = &rigidbody;
+    entry->transform = &rigidbody.transform();
     entry->index = bodies_.size();
     entry->compound = std::make_unique<btCompoundShape>();
     const Transform& t = rigidbody.transform();
@@ -581,6 +581,8 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
+    entry.kinematic = rigidbody.isKinematic();
+    entry.continuous = rigidbody.continuousDetection();
 
     int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (rigidbody.isKinematic()) {
@@ -683,16 +685,50 @@ void BulletWorld::RebuildPendingBodies() {
 }
 
 // `step` is the time the coming step covers, 0 when syncing for queries only.
+// A body's colliders and bounds are synced in its own visit, while what they read of it is at
+// hand: with crowds that outgrow the caches, every further pass over them costs as much again.
+// Colliders to rebuild are built after the visits, which must not reshape the lists they walk.
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
     sweepers_.clear();
-    for (auto& body : bodies_)
+    const bool stepping = step > 0.0f;
+    for (auto& body : bodies_) {
         SyncBody(*body, step);
-    for (auto& entry : colliders_)
+        for (ColliderEntry* part : body->parts)
+            SyncCollider(*part);
+        for (ColliderEntry* trigger : body->triggers)
+            SyncCollider(*trigger);
+        if (stepping && body->canSweep) MarkSweeping(*body);
+        RefreshStaleAabbs(stepping);
+    }
+    for (ColliderEntry* entry : Statics())
         SyncCollider(*entry);
+    for (ColliderEntry* entry : rebuilds_)
+        Build(*entry);
+    rebuilds_.clear();
     RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
+}
+
+// The colliders of no body, in registration order; listed again only when one comes or goes.
+const std::vector<ColliderEntry*>& BulletWorld::Statics() {
+    if (staticsChanged_) {
+        staticsChanged_ = false;
+        statics_.clear();
+        for (const auto& entry : colliders_) {
+            if (entry->object && !entry->body) statics_.push_back(entry.get());
+        }
+    }
+    return statics_;
+}
+
+// Its bounds span its motion in the step, moved or not, and so do those of its triggers.
+void BulletWorld::MarkSweeping(BodyEntry& entry) {
+    MarkAabbStale(*entry.body);
+    for (ColliderEntry* trigger : entry.triggers) {
+        if (trigger->canSweep && trigger->object) MarkAabbStale(*trigger->object);
+    }
 }
 
 namespace {
@@ -714,7 +750,7 @@ void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step
 
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
-    Transform& t = entry.rigidbody->transform();
+    Transform& t = *entry.transform;
     if (entry.movePosition) t.SetPosition(*entry.movePosition);
     if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
     entry.movePosition.reset();
@@ -722,10 +758,17 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     btRigidBody& body = *entry.body;
     const glm::vec3 position = t.position();
     const glm::quat rotation = t.rotation();
-    entry.sweepFrom = body.getWorldTransform();
-    const bool kinematic = entry.rigidbody->isKinematic();
-    entry.canSweep = entry.rigidbody->continuousDetection() && kinematic;
-    if (entry.canSweep) sweepers_.push_back(&entry);
+    const bool kinematic = entry.kinematic;
+    if (kinematic && step > 0.0f) {
+        entry.motionFrom = body.getWorldTransform();
+        entry.motionStep = step;
+        entry.motionPending = true;
+    }
+    entry.canSweep = entry.continuous && kinematic;
+    if (entry.canSweep) {
+        entry.sweepFrom = body.getWorldTransform();
+        sweepers_.push_back(&entry);
+    }
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
         body.setWorldTransform(pose);
@@ -734,11 +777,6 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         if (!kinematic) body.setInterpolationWorldTransform(pose);
         entry.transformPosition = entry.bulletPosition = position;
         entry.transformRotation = entry.bulletRotation = rotation;
-    }
-    if (kinematic && step > 0.0f) {
-        entry.motionFrom = entry.sweepFrom;
-        entry.motionStep = step;
-        entry.motionPending = true;
     }
 }
 
@@ -758,12 +796,11 @@ void BulletWorld::ResolveMotion() {
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& entry) {
-    const Collider& collider = *entry.collider;
-    if (collider.transform().parent() != entry.parent) {
-        Build(entry);  // re-parented: maybe onto another body now
+    if (entry.transform->parent() != entry.parent) {
+        rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
     }
-    const int layer = ValidLayer(collider);
+    const int layer = ValidLayer(entry);
     if (layer != entry.layer) {
         entry.layer = layer;
         if (entry.part) {
@@ -780,13 +817,13 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
 }
 
 void BulletWorld::SyncPart(ColliderEntry& entry) {
-    const Transform& t = entry.collider->transform();
+    const Transform& t = *entry.transform;
     if (t.lossyScale() != entry.scale) {
-        Build(entry);  // a new shape; the body rebuilds its compound
+        rebuilds_.push_back(&entry);  // a new shape; the body rebuilds its compound
         return;
     }
     // On the body's own object only the scale or the centre move it, and either rebuilds it.
-    if (&t == &entry.body->rigidbody->transform()) return;
+    if (&t == entry.body->transform) return;
     const btTransform local = LocalPose(entry);
     if (local == entry.local) return;
     entry.local = local;
@@ -799,17 +836,16 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
 
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     btCollisionObject& object = *entry.object;
-    entry.sweepFrom = object.getWorldTransform();
-    entry.canSweep = entry.body && entry.body->rigidbody->continuousDetection() &&
-                     entry.body->rigidbody->isKinematic();
-    const Transform& t = entry.collider->transform();
+    entry.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
+    if (entry.canSweep) entry.sweepFrom = object.getWorldTransform();
+    const Transform& t = *entry.transform;
     if (t.localToWorldMatrix() == entry.placedMatrix) return;
     entry.placedMatrix = t.localToWorldMatrix();
     if (t.lossyScale() != entry.scale) {
-        Build(entry);
+        rebuilds_.push_back(&entry);
         return;
     }
-    entry.pose = ColliderPose(*entry.collider);
+    entry.pose = ColliderPose(entry);
     object.setWorldTransform(ToBullet(entry.pose));
     // Sleeping statics are left out of the step's refresh.
     if (entry.body) {
@@ -830,9 +866,11 @@ void BulletWorld::RefreshFilters() {
     }
 }
 
+// Bullet holds the dynamic bodies as its non-static ones (kinematic bodies are objects only).
 void BulletWorld::WriteBackDynamicBodies() {
-    for (auto& entry : bodies_) {
-        if (entry->rigidbody->isKinematic()) continue;
+    const btAlignedObjectArray<btRigidBody*>& dynamic = world_->getNonStaticRigidBodies();
+    for (int i = 0; i < dynamic.size(); ++i) {
+        BodyEntry* entry = static_cast<BodyEntry*>(dynamic[i]->getUserPointer());
         const btTransform& pose = entry->body->getWorldTransform();
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
@@ -840,7 +878,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         MarkAabbStale(*entry->body);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
-        Transform& t = entry->rigidbody->transform();
+        Transform& t = *entry->transform;
         t.SetPositionAndRotation(position, rotation);
         entry->transformPosition = t.position();
         entry->transformRotation = t.rotation();
@@ -853,11 +891,11 @@ void BulletWorld::SyncTransforms() {
 
 void BulletWorld::PrepareQuery() {
     BuildPending();
-    EnsureAabbsCurrent();
+    RefreshStaleAabbs(false);
 }
 
-// Bullet refreshes the bounds of every moving object at the start of a step, and only there;
-// between steps only what moved since needs new bounds.
+// Moved since its bounds were refreshed: the syncs refresh what they mark as they go; what a
+// step moved waits for the sweeps or the next query.
 void BulletWorld::MarkAabbStale(btCollisionObject& object) {
     if (object.getUserIndex2() == kListed) return;
     object.setUserIndex2(kListed);
@@ -871,18 +909,33 @@ void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
     std::erase(staleAabbs_, &object);
 }
 
-void BulletWorld::DropStaleAabbs() {
-    for (btCollisionObject* object : staleAabbs_)
+// Stepping, a swept mover's bounds span its motion since the last step, so its sweep needs to
+// look only at what it is paired with.
+void BulletWorld::RefreshStaleAabbs(bool stepping) {
+    for (btCollisionObject* object : staleAabbs_) {
         object->setUserIndex2(0);
+        if (!object->getBroadphaseHandle()) continue;  // a body with no solid collider
+        const btTransform* from = stepping ? SweptFrom(*object) : nullptr;
+        if (from) {
+            SetSweptAabb(*object, *from);
+        } else {
+            world_->updateSingleAabb(object);
+        }
+    }
     staleAabbs_.clear();
 }
 
-void BulletWorld::EnsureAabbsCurrent() {
-    for (btCollisionObject* object : staleAabbs_) {
-        object->setUserIndex2(0);
-        if (object->getBroadphaseHandle()) world_->updateSingleAabb(object);
-    }
-    staleAabbs_.clear();
+void BulletWorld::SetSweptAabb(btCollisionObject& object, const btTransform& from) {
+    const btCollisionShape& shape = *object.getCollisionShape();
+    btVector3 min, max, endMin, endMax;
+    shape.getAabb(from, min, max);
+    shape.getAabb(object.getWorldTransform(), endMin, endMax);
+    min.setMin(endMin);
+    max.setMax(endMax);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    broadphase_->setAabb(object.getBroadphaseHandle(), min - threshold, max + threshold,
+                         dispatcher_.get());
 }
 
 // ---- Stepping ----
@@ -891,7 +944,6 @@ void BulletWorld::Step(float step) {
     Sync(step);
     ResolveMotion();
     ForgetUnsolvedContactPoints();
-    DropStaleAabbs();
     contacts_.clear();
     world_->stepSimulation(step, 0);
     WriteBackDynamicBodies();
@@ -1012,7 +1064,7 @@ const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
-    EnsureAabbsCurrent();  // dynamic bodies moved in the step
+    RefreshStaleAabbs(false);  // dynamic bodies moved in the step
     for (BodyEntry* entry : sweepers_) {
         const btTransform& to = entry->body->getWorldTransform();
         if (to == entry->sweepFrom) continue;

@@ -69,55 +69,62 @@ enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
 
 // ---- Entries ----
 
-// What a registered collider became in Bullet.
+// What a registered collider became in Bullet. What every step's sync reads comes first, so
+// that a crowd's sync touches few cache lines of each entry.
 struct ColliderEntry {
     Collider* collider = nullptr;
-    BulletWorld* world = nullptr;
-    size_t index = 0;           // in BulletWorld's colliders until the next compaction
-    bool dirty = false;         // listed to be (re)built before the next use
-    BodyEntry* body = nullptr;  // the rigid body it moves with, when attached
-    bool part = false;          // a solid child of the body's compound
-    bool trigger = false;
-    int layer = 0;
+    const Transform* transform = nullptr;       // the collider's own
+    BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
+    std::unique_ptr<btConvexShape> shape;       // freed after the object that holds it
+    std::unique_ptr<btCollisionObject> object;  // when not a part
     const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
+    int layer = 0;
+    bool dirty = false;  // listed to be (re)built before the next use
+    bool part = false;   // a solid child of the body's compound
+    bool trigger = false;
+    bool canSweep = false;         // sweepFrom holds the pose of the previous step
+    glm::vec3 scale{1.0f};         // lossy scale the shape was built for
+    glm::mat4 placedMatrix{0.0f};  // the transform's matrix at the last placement
+    PhysicsPose pose;              // where that object was placed last
+    glm::vec3 center{0.0f};        // the collider's, as built
 
+    BulletWorld* world = nullptr;
+    size_t index = 0;        // in BulletWorld's colliders until the next compaction
     ColliderShape geometry;  // scaled, sanitised
-    glm::vec3 scale{1.0f};   // lossy scale the shape was built for
-    std::unique_ptr<btConvexShape> shape;
-    std::unique_ptr<btCollisionObject> object;       // when not a part
-    PhysicsPose pose;                                // where that object was placed last
-    glm::mat4 placedMatrix{0.0f};                    // the transform's matrix at the last placement
     btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
     btTransform sweepFrom = btTransform::getIdentity();
-    bool canSweep = false;  // sweepFrom holds the pose of the previous step
 };
 
-// What a registered rigid body became in Bullet.
+// What a registered rigid body became in Bullet; what every step's sync reads comes first.
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
-    size_t index = 0;    // in BulletWorld's bodies until the next compaction
-    bool dirty = false;  // listed: its compound must be rebuilt
-    std::unique_ptr<btCompoundShape> compound;
+    Transform* transform = nullptr;             // the rigid body's own
+    std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
     std::unique_ptr<btRigidBody> body;
+    glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
+    glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The settings as last applied (isKinematic, continuousDetection).
+    bool kinematic = false;
+    bool continuous = false;
+    bool canSweep = false;
+    bool motionPending = false;
+    bool dirty = false;              // listed: its compound must be rebuilt
+    glm::vec3 bulletPosition{0.0f};  // the simulated pose last written to the transform
+    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
     std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
+    std::optional<glm::vec3> movePosition;
+    std::optional<glm::quat> moveRotation;
+    // A kinematic body's motion over the last step, turned into velocities when they are asked
+    // for or a dynamic body may meet it.
+    float motionStep = 0.0f;
+    btTransform motionFrom = btTransform::getIdentity();
+
+    size_t index = 0;  // in BulletWorld's bodies until the next compaction
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
     uint32_t layerBits = 0;                                     // union over the parts
     uint32_t layerMask = 0;
-
-    glm::vec3 bulletPosition{0.0f};  // the simulated pose last written to the transform
-    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 transformPosition{0.0f};  // the transform as read back after that write
-    glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::optional<glm::vec3> movePosition;
-    std::optional<glm::quat> moveRotation;
-    btTransform sweepFrom = btTransform::getIdentity();
-    bool canSweep = false;
-    // A kinematic body's motion over the last step, turned into velocities when they are asked
-    // for or a dynamic body may meet it.
-    btTransform motionFrom = btTransform::getIdentity();
-    float motionStep = 0.0f;
-    bool motionPending = false;
+    btTransform sweepFrom = btTransform::getIdentity();  // while it can sweep
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
@@ -163,8 +170,6 @@ public:
     // Pair rules, asked by Bullet while it pairs objects and their children.
     bool ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const;
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
-    // Where a mover swept this step started, null for any other object.
-    const btTransform* SweptFrom(const btCollisionObject& object) const;
     // Called by the narrow phase; true when it found the pair's touches itself.
     bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
 
@@ -187,6 +192,8 @@ private:
     // Syncing
     void BuildPending();
     void Sync(float step);
+    const std::vector<ColliderEntry*>& Statics();
+    void MarkSweeping(BodyEntry& entry);
     void SyncBody(BodyEntry& entry, float step);
     void ResolveMotion();
     void SyncCollider(ColliderEntry& entry);
@@ -196,8 +203,10 @@ private:
     void WriteBackDynamicBodies();
     void MarkAabbStale(btCollisionObject& object);
     void ForgetStaleAabb(btCollisionObject& object);
-    void DropStaleAabbs();
-    void EnsureAabbsCurrent();
+    void RefreshStaleAabbs(bool stepping);
+    void SetSweptAabb(btCollisionObject& object, const btTransform& from);
+    // Where a mover swept this step started, null for any other object.
+    const btTransform* SweptFrom(const btCollisionObject& object) const;
 
     // Stepping
     void ForgetUnsolvedContactPoints();
@@ -207,8 +216,8 @@ private:
                                  const btTransform& to, btScalar& fraction);
 
     static BodyEntry* BodyOf(const btCollisionObject* object);
-    int ValidLayer(const Collider& collider) const;
-    static PhysicsPose ColliderPose(const Collider& collider);
+    int ValidLayer(const ColliderEntry& entry) const;
+    static PhysicsPose ColliderPose(const ColliderEntry& entry);
     static btTransform LocalPose(const ColliderEntry& part);
 
     LayerMatrix layers_;
@@ -228,7 +237,10 @@ private:
     // What to build before the next use, each listed once (its dirty flag says so).
     std::vector<ColliderEntry*> pendingColliders_;
     std::vector<BodyEntry*> pendingBodies_;
-    std::vector<BodyEntry*> sweepers_;  // continuous kinematic bodies, as of the last sync
+    std::vector<BodyEntry*> sweepers_;      // continuous kinematic bodies, as of the last sync
+    std::vector<ColliderEntry*> rebuilds_;  // found by the sync, built after it
+    std::vector<ColliderEntry*> statics_;   // see Statics()
+    bool staticsChanged_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
     // Objects moved since Bullet last computed their bounds, each once (its user index 2 says

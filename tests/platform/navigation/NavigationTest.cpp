@@ -368,6 +368,56 @@ TEST_F(Navigation, CrowdsCrossingThroughAGapAllArrive) {
     }
 }
 
+// A crowd this large is laid out anew every two seconds by where its agents stand, its agents
+// swapping places in the crowd: none may jump, lose its way or walk into another as they do.
+TEST_F(Navigation, ALargeCrowdRelaidInMemoryWalksOnUndisturbed) {
+    AddGround({0, 0, 0}, {90, 90});
+    // Blocks between the two crowds: small polygons, which an agent can only leave for a
+    // neighbouring one.
+    for (float x = -35.0f; x < 36.0f; x += 10.0f) {
+        for (float z = -15.0f; z < 16.0f; z += 10.0f)
+            AddObstacle({x, 1.5f, z}, {4, 3, 4});
+    }
+    struct Walker {
+        NavMeshAgent* agent;
+        glm::vec3 goal;
+    };
+    std::vector<Walker> walkers;
+    // Created in a scattered order, so that the crowd's own order is far from the field's.
+    for (int i = 0; i < 320; ++i) {
+        const int k = (i * 97) % 320;
+        const float x = -38.0f + 2.5f * static_cast<float>(k % 32);
+        const float z = 24.0f + 2.5f * static_cast<float>(k / 32 % 5);
+        const float side = k < 160 ? 1.0f : -1.0f;
+        walkers.push_back({&AddAgent({x, 0, side * z}), {x, 0, -side * z}});
+    }
+    scene.Step(kFrame);
+    for (const Walker& w : walkers)
+        ASSERT_TRUE(w.agent->SetDestination(w.goal));
+
+    std::vector<glm::vec3> last;
+    for (const Walker& w : walkers)
+        last.push_back(w.agent->transform().position());
+    float largestStep = 0.0f;
+    float closest = 100.0f;
+    Run(5.0f, [&] {
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const glm::vec3 at = walkers[i].agent->transform().position();
+            largestStep = std::max(largestStep, Flat(at, last[i]));
+            last[i] = at;
+            for (size_t j = 0; j < i; ++j)
+                closest = std::min(closest, Flat(at, last[j]));
+        }
+    });
+    EXPECT_LT(largestStep, 3.5f * kFrame * 1.5f) << "nobody jumps";
+    EXPECT_GT(closest, 0.8f * 2.0f * walkers[0].agent->radius);
+    for (const Walker& w : walkers) {
+        EXPECT_TRUE(w.agent->hasPath());
+        EXPECT_LT(Flat(w.agent->destination(), w.goal), 0.1f);
+        EXPECT_GT(glm::length(w.agent->velocity()), 1.0f) << "walking on";
+    }
+}
+
 TEST_F(Navigation, AgentsSentToOnePointStandApart) {
     AddGround({0, 0, 0}, {40, 40});
     std::vector<NavMeshAgent*> agents;

@@ -459,6 +459,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ProjectileCase{"ContinuousAtKinematicTarget", true, false, true, 1}),
     [](const auto& info) { return info.param.name; });
 
+TEST(FastProjectile, ContinuousDetectionSwitchedInFlightTakesEffectAtOnce) {
+    for (const bool on : {true, false}) {
+        Journal journal;
+        Scene scene;
+        GameObject& target = Place(scene, "Target", {10, 0, 0});
+        AddBox(target, {0.5f, 0.5f, 0.5f});
+        Log(target, journal);
+        GameObject& shot = Place(scene, "Shot", {0.5f, 0, 0});
+        Rigidbody& body = AddBody(shot, true);
+        body.SetContinuousDetection(!on);
+        AddSphere(shot, 0.05f);
+        shot.AddComponent<Mover>().velocity = {60, 0, 0};
+        RunFrames(scene, 3);  // flying, still short of the target
+        body.SetContinuousDetection(on);
+        RunFrames(scene, 27);
+        EXPECT_EQ(journal.Count("Target", "CollisionEnter"), on ? 1 : 0) << "switched " << on;
+    }
+}
+
 TEST(FastProjectile, HitsOnlyTheFirstOfTwoTargetsInOneStep) {
     Journal journal;
     Scene scene;

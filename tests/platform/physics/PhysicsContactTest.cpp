@@ -216,6 +216,34 @@ TEST(SolidContact, DynamicBodyLandsStaysAndLeavesWhenLifted) {
                       "CollisionStay"}));
 }
 
+// Steps with kinematic and static objects only leave out islands and the solver: a dynamic
+// body that comes later must still land and rest, and the kinematic walker go on meeting it.
+TEST(SolidContact, ADynamicBodyJoiningAWorldOfKinematicOnesLandsAndIsMet) {
+    Journal journal;
+    Scene scene;
+    GameObject& ground = Place(scene, "Ground", {0, -0.5f, 0});
+    AddBox(ground, {20, 1, 20});
+    Log(ground, journal);
+    GameObject& walker = Place(scene, "Walker", {-6, 0.5f, 0});
+    AddBody(walker, true);
+    AddSphere(walker, 0.5f);
+    Log(walker, journal);
+    RunFrames(scene, 30);
+
+    GameObject& ball = Place(scene, "Ball", {0, 2, 0});
+    AddBody(ball, false);
+    AddSphere(ball, 0.5f);
+    Log(ball, journal);
+    RunFrames(scene, 90);
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(journal.Folded("Ball", "Ground"), (Phases{"CollisionEnter", "CollisionStay"}));
+
+    walker.AddComponent<Mover>().velocity = {4, 0, 0};  // walks through where the ball rests
+    RunFrames(scene, 90);
+    EXPECT_EQ(journal.Folded("Walker", "Ball").front(), "CollisionEnter");
+    EXPECT_GT(ball.transform().position().x, 0.5f) << "the kinematic walker pushed it aside";
+}
+
 TEST(TriggerZone, TwoObjectsInsideEachGetTheirOwnSequence) {
     Journal journal;
     Scene scene;
