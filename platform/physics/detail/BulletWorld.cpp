@@ -152,10 +152,7 @@ BulletWorld::BulletWorld() {
     dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), *this);
     dispatcher_->setNearCallback(&NearCallback);
     pairs_ = std::make_unique<PairCache>();
-    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
-    // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
-    // re-file their bounds every few steps instead of every step.
-    broadphase_->setVelocityPrediction(1.0f);
+    broadphase_ = std::make_unique<GridBroadphase>(pairs_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                              configuration_.get());

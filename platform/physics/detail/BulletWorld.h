@@ -22,6 +22,7 @@
 #include "platform/physics/ColliderShape.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/GridBroadphase.h"
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
 
@@ -227,7 +228,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<PairCache> pairs_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<GridBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
