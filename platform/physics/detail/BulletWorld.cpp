@@ -1031,7 +1031,7 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    for (btBroadphaseProxy* partner : pairs_->Partners(moverObject.getBroadphaseHandle())) {
+    for (btBroadphaseProxy* partner : PairCache::Partners(moverObject.getBroadphaseHandle())) {
         if (callback.m_closestHitFraction == 0.0f) break;
         if (!callback.needsCollision(partner)) continue;
         auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);

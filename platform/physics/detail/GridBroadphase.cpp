@@ -266,7 +266,7 @@ void GridBroadphase::AddPairs(Proxy& proxy) {
 }
 
 void GridBroadphase::DropPairs(Proxy& proxy, btDispatcher* dispatcher) {
-    const std::vector<btBroadphaseProxy*>& partners = pairs_->Partners(&proxy);
+    const std::vector<btBroadphaseProxy*>& partners = PairCache::Partners(&proxy);
     partners_.assign(partners.begin(), partners.end());
     for (btBroadphaseProxy* base : partners_) {
         auto* partner = static_cast<Proxy*>(base);

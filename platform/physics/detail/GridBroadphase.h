@@ -68,8 +68,8 @@ private:
     struct Bounds {
         float minX, minY, minZ, maxX, maxY, maxZ;
     };
-    struct Proxy : btBroadphaseProxy {
-        using btBroadphaseProxy::btBroadphaseProxy;
+    struct Proxy : PartneredProxy {
+        using PartneredProxy::PartneredProxy;
         Bounds filed{};
         Span span{};
         bool large = false;
