@@ -161,7 +161,7 @@ public:
     // Queries: structure built and bounds current first.
     void PrepareQuery();
     btCollisionWorld& collisionWorld() { return *world_; }
-    btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
+    GridBroadphase& broadphase() { return *broadphase_; }
     std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
     PhysicsPose WorldPose(const ColliderEntry& entry) const;
@@ -201,6 +201,7 @@ private:
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);
     void RefreshFilters();
+    void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();
     void MarkAabbStale(btCollisionObject& object);
     void ForgetStaleAabb(btCollisionObject& object);

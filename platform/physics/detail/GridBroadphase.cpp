@@ -141,7 +141,9 @@ void GridBroadphase::File(Proxy& proxy) {
     const Bounds& f = proxy.filed;
     proxy.span = SpanOf(f.minX, f.minZ, f.maxX, f.maxZ);
     proxy.large = IsLarge(proxy.span);
-    const Member member{&proxy, proxy.filed, proxy.span};
+    const Member member{&proxy, proxy.filed, proxy.span,
+                        static_cast<uint32_t>(proxy.m_collisionFilterGroup),
+                        static_cast<uint32_t>(proxy.m_collisionFilterMask)};
     if (proxy.large) {
         large_.push_back(member);
         return;
@@ -259,9 +261,11 @@ void GridBroadphase::ForEachMember(const Span& span, Visit&& visit) {
 // ---- Pairs ----
 
 void GridBroadphase::AddPairs(Proxy& proxy) {
+    const auto group = static_cast<uint32_t>(proxy.m_collisionFilterGroup);
+    const auto mask = static_cast<uint32_t>(proxy.m_collisionFilterMask);
     ForEachMember(proxy.span, [&](const Member& m) {
-        if (m.proxy != &proxy && Overlap(proxy.filed, m.filed))
-            pairs_->addOverlappingPair(&proxy, m.proxy);
+        if (m.proxy == &proxy || (group & m.mask) == 0 || (m.group & mask) == 0) return;
+        if (Overlap(proxy.filed, m.filed)) pairs_->addOverlappingPair(&proxy, m.proxy);
     });
 }
 
@@ -279,9 +283,14 @@ void GridBroadphase::DropPairs(Proxy& proxy, btDispatcher* dispatcher) {
 
 void GridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                               btBroadphaseAabbCallback& callback) {
+    aabbTest(aabbMin, aabbMax, callback, ~0u);
+}
+
+void GridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                              btBroadphaseAabbCallback& callback, uint32_t groups) {
     const Span span = SpanOf(aabbMin.x(), aabbMin.z(), aabbMax.x(), aabbMax.z());
     ForEachMember(span, [&](const Member& m) {
-        if (!Overlap(m.filed, aabbMin, aabbMax)) return;
+        if ((m.group & groups) == 0 || !Overlap(m.filed, aabbMin, aabbMax)) return;
         if (BoxesOverlap(m.proxy->m_aabbMin, m.proxy->m_aabbMax, aabbMin, aabbMax))
             callback.process(m.proxy);
     });

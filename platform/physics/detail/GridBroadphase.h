@@ -19,7 +19,9 @@ namespace stackfort {
 // list of their own that every search also looks at.
 //
 // Contract, as Bullet's broadphases keep it:
-// - the pair cache holds every pair the filter accepts whose bounds overlap, and maybe others
+// - the pair cache holds every pair whose bounds overlap, that Bullet's own test of the filter
+//   groups and masks passes (each proxy's group meets the other's mask) and the pair cache's
+//   filter accepts; and maybe others
 //   whose bounds are a little apart: each proxy is filed with its bounds grown by kMargin, and
 //   its pairs are revised only when its bounds leave those, so a pair lasts while the grown
 //   bounds overlap (for bounds of a constant size, up to four margins apart);
@@ -51,6 +53,10 @@ public:
                  const btVector3& aabbMax = btVector3(0, 0, 0)) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
+    // Only proxies whose filter group has one of `groups`: the others are passed over without
+    // being read.
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback, uint32_t groups);
     // Pairs are kept up to date as proxies move: nothing is left for the step.
     void calculateOverlappingPairs(btDispatcher*) override {}
     btOverlappingPairCache* getOverlappingPairCache() override { return pairs_; }
@@ -81,6 +87,8 @@ private:
         Proxy* proxy;
         Bounds filed;
         Span span;
+        uint32_t group;  // the proxy's filter group and mask
+        uint32_t mask;
     };
     struct Cell {
         std::vector<Member> members;

@@ -43,6 +43,14 @@ bool Static(const Proxy& proxy) {
     return (reinterpret_cast<uintptr_t>(proxy.m_clientObject) & 1) != 0;
 }
 
+// Three layers as filter groups: the first meets all, the other two only the first and their own.
+constexpr int kLayerMasks[3] = {0b111, 0b011, 0b101};
+
+bool GroupsMeet(const Proxy& a, const Proxy& b) {
+    return (a.m_collisionFilterGroup & b.m_collisionFilterMask) != 0 &&
+           (b.m_collisionFilterGroup & a.m_collisionFilterMask) != 0;
+}
+
 class StaticsApart : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(Proxy* a, Proxy* b) const override {
@@ -114,9 +122,11 @@ protected:
         const btVector3 at = RandomSpot();
         const btVector3 extents = RandomExtents(large);
         const auto id = static_cast<uintptr_t>(next++);
-        boxes.push_back({broadphase.createProxy(at - extents, at + extents, 0,
-                                                reinterpret_cast<void*>(id), 0, 0, nullptr),
-                         extents});
+        const int layer = static_cast<int>(id / 2 % 3);
+        boxes.push_back(
+            {broadphase.createProxy(at - extents, at + extents, 0, reinterpret_cast<void*>(id),
+                                    1 << layer, kLayerMasks[layer], nullptr),
+             extents});
     }
 
     void Move(size_t i, bool teleport) {
@@ -152,8 +162,10 @@ protected:
         for (int i = 0; i < array.size(); ++i) {
             const Proxy* a = array[i].m_pProxy0;
             const Proxy* b = array[i].m_pProxy1;
-            if (!filter.needBroadphaseCollision(array[i].m_pProxy0, array[i].m_pProxy1))
-                return ::testing::AssertionFailure() << "a pair the filter refuses";
+            if (!filter.needBroadphaseCollision(array[i].m_pProxy0, array[i].m_pProxy1) ||
+                !GroupsMeet(*a, *b)) {
+                return ::testing::AssertionFailure() << "a pair the filter or the groups refuse";
+            }
             // Each box may stand a margin's width off where it was filed, its filed bounds a
             // margin wider.
             if (Gap(*a, *b) > 4.0f * GridBroadphase::kMargin + 1e-4f)
@@ -165,7 +177,7 @@ protected:
                 Proxy* a = boxes[i].proxy;
                 Proxy* b = boxes[j].proxy;
                 if (!Overlap(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) continue;
-                if (!filter.needBroadphaseCollision(a, b)) continue;
+                if (!filter.needBroadphaseCollision(a, b) || !GroupsMeet(*a, *b)) continue;
                 if (!cached.count({std::min<const Proxy*>(a, b), std::max<const Proxy*>(a, b)}))
                     return ::testing::AssertionFailure() << "an overlapping pair is missing";
             }
@@ -179,12 +191,20 @@ protected:
             const float reach = std::uniform_real_distribution<float>(0.5f, 30.0f)(random);
             const btVector3 min = at - btVector3(reach, reach, reach);
             const btVector3 max = at + btVector3(reach, reach, reach);
+            // Every group, or a few of them.
+            const uint32_t groups = q % 2 ? ~0u : static_cast<uint32_t>(q % 7 + 1);
             BoxCollector collector;
-            broadphase.aabbTest(min, max, collector);
+            if (q % 2) {
+                broadphase.aabbTest(min, max, collector);
+            } else {
+                broadphase.aabbTest(min, max, collector, groups);
+            }
             std::vector<const Proxy*> expected;
             for (const auto& box : boxes) {
-                if (Overlap(box.proxy->m_aabbMin, box.proxy->m_aabbMax, min, max))
+                if (Overlap(box.proxy->m_aabbMin, box.proxy->m_aabbMax, min, max) &&
+                    (static_cast<uint32_t>(box.proxy->m_collisionFilterGroup) & groups) != 0) {
                     expected.push_back(box.proxy);
+                }
             }
             std::sort(collector.found.begin(), collector.found.end());
             std::sort(expected.begin(), expected.end());
