@@ -222,7 +222,8 @@ void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
     impl_->PrepareQuery();
     BoundsCollector bounds(impl_->queryScratch());
     const btVector3 reach(radius, radius, radius);
-    impl_->pairBroadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds);
+    impl_->broadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds,
+                                 layerMask);
     const auto test = [&](const ColliderEntry& leaf) {
         if (!QueryAccepts(leaf, layerMask, includeTriggers)) return;
         const PhysicsPose pose = impl_->WorldPose(leaf);

@@ -152,10 +152,7 @@ BulletWorld::BulletWorld() {
     dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), *this);
     dispatcher_->setNearCallback(&NearCallback);
     pairs_ = std::make_unique<PairCache>();
-    broadphase_ = std::make_unique<btDbvtBroadphase>(pairs_.get());
-    // Bounds stretched ahead of movers by their own size: crowds walking a few units a second
-    // re-file their bounds every few steps instead of every step.
-    broadphase_->setVelocityPrediction(1.0f);
+    broadphase_ = std::make_unique<GridBroadphase>(pairs_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                              configuration_.get());
@@ -452,7 +449,8 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     entry.pose = ColliderPose(entry);
     object->setWorldTransform(ToBullet(entry.pose));
     entry.placedMatrix = entry.transform->localToWorldMatrix();
-    world_->addCollisionObject(object.get());
+    world_->addCollisionObject(object.get(), static_cast<int>(LayerMatrix::Bit(entry.layer)),
+                               static_cast<int>(layers_.MaskOf(entry.layer)));
     entry.object = std::move(object);
 }
 
@@ -635,11 +633,15 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     // One with colliders only collides: its motion is worked out here (SyncBody), so Bullet's
     // dynamics need not go over it every step.
     if (rigidbody.isKinematic()) {
-        if (!entry.parts.empty()) world_->addCollisionObject(&body);
+        if (!entry.parts.empty()) {
+            world_->addCollisionObject(&body, static_cast<int>(entry.layerBits),
+                                       static_cast<int>(entry.layerMask));
+        }
     } else {
         // The bounds of a dynamic body span its last motion: not one from before it left.
         body.setInterpolationWorldTransform(body.getWorldTransform());
-        world_->addRigidBody(&body);
+        world_->addRigidBody(&body, static_cast<int>(entry.layerBits),
+                             static_cast<int>(entry.layerMask));
     }
     body.forceActivationState(DISABLE_DEACTIVATION);
 }
@@ -859,11 +861,22 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
 void BulletWorld::RefreshFilters() {
     filtersDirty_ = false;
     for (auto& body : bodies_) {
-        if (body->body->isInWorld()) world_->refreshBroadphaseProxy(body->body.get());
+        if (body->body->isInWorld()) Refilter(*body->body, body->layerBits, body->layerMask);
     }
     for (auto& entry : colliders_) {
-        if (entry->object) world_->refreshBroadphaseProxy(entry->object.get());
+        if (entry->object) {
+            Refilter(*entry->object, LayerMatrix::Bit(entry->layer), layers_.MaskOf(entry->layer));
+        }
     }
+}
+
+// Bullet's filter group and mask of an object are its layer bits and the layers they meet, as
+// ObjectsMeet has them: the broadphase pairs and searches by them without reading the objects.
+void BulletWorld::Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask) {
+    btBroadphaseProxy& proxy = *object.getBroadphaseHandle();
+    proxy.m_collisionFilterGroup = static_cast<int>(bits);
+    proxy.m_collisionFilterMask = static_cast<int>(mask);
+    world_->refreshBroadphaseProxy(&object);
 }
 
 // Bullet holds the dynamic bodies as its non-static ones (kinematic bodies are objects only).
@@ -1034,7 +1047,7 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    for (btBroadphaseProxy* partner : pairs_->Partners(moverObject.getBroadphaseHandle())) {
+    for (btBroadphaseProxy* partner : PairCache::Partners(moverObject.getBroadphaseHandle())) {
         if (callback.m_closestHitFraction == 0.0f) break;
         if (!callback.needsCollision(partner)) continue;
         auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);

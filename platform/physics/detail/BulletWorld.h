@@ -22,6 +22,7 @@
 #include "platform/physics/ColliderShape.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/GridBroadphase.h"
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
 
@@ -160,7 +161,7 @@ public:
     // Queries: structure built and bounds current first.
     void PrepareQuery();
     btCollisionWorld& collisionWorld() { return *world_; }
-    btBroadphaseInterface& pairBroadphase() { return *broadphase_; }
+    GridBroadphase& broadphase() { return *broadphase_; }
     std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
     PhysicsPose WorldPose(const ColliderEntry& entry) const;
@@ -200,6 +201,7 @@ private:
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);
     void RefreshFilters();
+    void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();
     void MarkAabbStale(btCollisionObject& object);
     void ForgetStaleAabb(btCollisionObject& object);
@@ -227,7 +229,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<PairCache> pairs_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<GridBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;

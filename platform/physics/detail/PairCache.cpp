@@ -8,8 +8,8 @@ btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadpha
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
     if (getNumOverlappingPairs() > before) {
-        partners_[a].push_back(b);
-        partners_[b].push_back(a);
+        ListOf(a).push_back(b);
+        ListOf(b).push_back(a);
     }
     return pair;
 }
@@ -27,35 +27,29 @@ void* PairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* 
 
 void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
                                                       btDispatcher* dispatcher) {
-    auto found = partners_.find(proxy);
-    if (found == partners_.end()) return;
-    const std::vector<btBroadphaseProxy*> partners = std::move(found->second);
-    partners_.erase(found);
-    for (btBroadphaseProxy* partner : partners) {
+    leaving_.swap(ListOf(proxy));
+    ListOf(proxy).clear();
+    for (btBroadphaseProxy* partner : leaving_) {
         btHashedOverlappingPairCache::removeOverlappingPair(proxy, partner, dispatcher);
         Unlink(partner, proxy);
     }
+    leaving_.clear();
 }
 
 void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    auto found = partners_.find(proxy);
-    if (found == partners_.end()) return;
-    for (btBroadphaseProxy* partner : found->second) {
+    for (btBroadphaseProxy* partner : ListOf(proxy)) {
         if (btBroadphasePair* pair = findPair(proxy, partner))
             cleanOverlappingPair(*pair, dispatcher);
     }
 }
 
-const std::vector<btBroadphaseProxy*>& PairCache::Partners(const btBroadphaseProxy* proxy) const {
+const std::vector<btBroadphaseProxy*>& PairCache::Partners(const btBroadphaseProxy* proxy) {
     static const std::vector<btBroadphaseProxy*> kNone;
-    const auto found = partners_.find(proxy);
-    return found == partners_.end() ? kNone : found->second;
+    return proxy ? static_cast<const PartneredProxy*>(proxy)->partners : kNone;
 }
 
 void PairCache::Unlink(btBroadphaseProxy* from, btBroadphaseProxy* partner) {
-    auto found = partners_.find(from);
-    if (found == partners_.end()) return;
-    std::vector<btBroadphaseProxy*>& list = found->second;
+    std::vector<btBroadphaseProxy*>& list = ListOf(from);
     const auto at = std::find(list.begin(), list.end(), partner);
     if (at != list.end()) {
         *at = list.back();
