@@ -25,35 +25,14 @@ class ServiceTestScene {
 public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    explicit ServiceTestScene(SaveStore* store) : store_(store) {
-        services.Provide<AdService>(ads);
-        services.Provide<AnalyticsService>(analytics);
-        services.Provide<UrlOpener>(urls);
-        services.Provide<Haptics>(haptics);
-        services.Provide<Application>(application);
-    }
+    explicit ServiceTestScene(SaveStore* store);
 
     // Loads a fresh scene of `objects`; the application's state (the scene's own, as it has no
     // host) does not carry over to it.
-    void Load(const Json& objects) {
-        scene_ = std::make_unique<Scene>(SceneContext{store_, 7, 1, &services});
-        ComponentRegistry registry;
-        RegisterComponents(registry);
-        CreateWorldSystems(*scene_);
-        SceneLoader loader(registry, ::testing::TempDir());
-        const Json file = {{"objects", objects}};
-        const bool loaded = loader.LoadText(*scene_, file.dump(), "test.json");
-        for (const auto& error : loader.errors())
-            ADD_FAILURE() << error;
-        ASSERT_TRUE(loaded);
-    }
+    void Load(const Json& objects);
 
     Scene& scene() { return *scene_; }
-    GameObject& Object(std::string_view path) {
-        GameObject* found = scene_->Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
-    }
+    GameObject& Object(std::string_view path);
     template <class T>
     T& Get(std::string_view path) {
         return *Object(path).GetComponent<T>();
@@ -76,12 +55,7 @@ private:
     std::unique_ptr<Scene> scene_;
 };
 
-inline Json Obj(std::string name, Json components = Json::array(), Json children = Json::array(),
-                bool active = true) {
-    return {{"name", std::move(name)},
-            {"active", active},
-            {"components", std::move(components)},
-            {"children", std::move(children)}};
-}
+Json Obj(std::string name, Json components = Json::array(), Json children = Json::array(),
+         bool active = true);
 
 }  // namespace stackfort
