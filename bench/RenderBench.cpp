@@ -6,10 +6,11 @@
 // is waited for, as the frontend's --stats does.
 //
 // Wave: the game scene during a real wave, simulated between the frames and outside the timing:
-// the late wave as the game raises it, and a crowd of about 600 units of which the frame shows
-// at least 300 with their health bars, damage numbers and projectiles. The camera frames the
-// busiest part of the battle. Each case is drawn with the full settings and with the settings
-// the frontend picks for the renderer it finds; every run draws the same frames of the battle.
+// the late wave as the game raises it, and a crowd of about 750 units of which the frame shows
+// at least 300 with their health bars, damage numbers and projectiles (units_min: the fewest a
+// measured frame showed). The camera, at the game's angle and zoom, frames the busiest part of
+// the battle. Each case is drawn with the full settings and with the settings the frontend
+// picks for the renderer it finds; every run draws the same frames of the battle.
 //
 // With STACKFORT_BENCH_SCREENSHOT=FILE.png the wave's last frame is also written there.
 //
@@ -17,7 +18,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/render_bench --benchmark_min_time=3
 // and LP_NUM_THREADS=1 (or 4) for llvmpipe's thread count; --benchmark_filter=Wave/1/1 for the
 // crowd as the frontend draws it. The wave cases take their 150 frames whatever the minimum
-// time; setting up the crowd's battle takes some 20 s of simulation before them.
+// time; setting up the crowd's battle takes about half a minute before them.
 
 #include <benchmark/benchmark.h>
 
@@ -233,21 +234,25 @@ BENCHMARK(Frame)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->
 // ---- A real wave ----
 
 // The game's own late wave (both full armies at wave 9, about 84 units), and a crowd the game's
-// barracks do not raise yet: 34 places in each player barracks and 60 in each enemy one (about
-// 600 units), training fast enough that the fallen are back within a second. Each case is
-// measured from the first frame whose framing shows `onScreen` units.
+// barracks do not raise yet: 42 places in each player barracks and 74 in each enemy one (about
+// 750 units), training fast enough that the fallen are back within a second. The battle spreads
+// from base to base (the fallen come back as the base's guard, flyers start far behind), so at
+// the game's zoom no view holds half of it.
+//
+// Each case is measured from the first frame whose framing shows a twentieth more than
+// `onScreen` units, so that the measured frames still show `onScreen` as the battle moves on.
 struct WaveCase {
     LateWaveSetup setup;
     size_t onScreen;
+
+    size_t ToStart() const { return onScreen + onScreen / 20; }
 };
-constexpr WaveCase kWaveCases[] = {{{9, 0, 0, 0.0f}, 40}, {{9, 34, 60, 0.3f}, 300}};
+constexpr WaveCase kWaveCases[] = {{{9, 0, 0, 0.0f}, 40}, {{9, 42, 74, 0.3f}, 300}};
 constexpr int kMeetingLimit = 60 * 60;  // frames of the battle before it gives up
 constexpr int kMeasuredFrames = 150;    // the same 2.5 s of battle whatever the frame rate
 constexpr int kReframeEvery = 30;       // frames
-// Where the camera may look: the field between the bases, in steps of a few metres.
-constexpr glm::vec2 kFieldMin{-12.0f, -30.0f};
-constexpr glm::vec2 kFieldMax{12.0f, 45.0f};
-constexpr glm::vec2 kFieldStep{4.0f, 2.0f};
+// The spots the camera may follow lie on the ground the live units stand on, this far apart.
+constexpr float kSpotStep = 2.0f;
 
 bool OnScreen(const Camera& camera, glm::vec3 world) {
     const glm::vec3 at = camera.WorldToScreenPoint(world);
@@ -261,24 +266,49 @@ struct BattleShown {
     size_t projectiles = 0;
 };
 
-BattleShown ShownBattle(Scene& scene, const Camera& camera) {
-    BattleShown shown;
+std::vector<glm::vec3> LiveUnitPositions(Scene& scene) {
+    std::vector<glm::vec3> positions;
     if (const auto* waves = scene.FindObjectOfType<WaveController>()) {
         for (const auto* side : {&waves->AllPlayerUnits(), &waves->AllEnemyUnits()}) {
             for (const Ref<BotController>& unit : *side) {
-                if (unit && !unit->IsDie() && OnScreen(camera, unit->transform().position()))
-                    ++shown.units;
+                if (unit && !unit->IsDie()) positions.push_back(unit->transform().position());
             }
         }
     }
+    return positions;
+}
+
+size_t CountOnScreen(const Camera& camera, const std::vector<glm::vec3>& positions) {
+    return static_cast<size_t>(std::count_if(positions.begin(), positions.end(),
+                                             [&](glm::vec3 at) { return OnScreen(camera, at); }));
+}
+
+BattleShown ShownBattle(Scene& scene, const Camera& camera) {
+    BattleShown shown;
+    shown.units = CountOnScreen(camera, LiveUnitPositions(scene));
     for (const ProjectileController* projectile : scene.FindObjectsOfType<ProjectileController>())
         shown.projectiles += OnScreen(camera, projectile->transform().position()) ? 1 : 0;
     return shown;
 }
 
+// The box around the ground the units stand on, seen from above.
+struct Field {
+    glm::vec2 min{0.0f}, max{0.0f};
+};
+
+Field FieldOf(const std::vector<glm::vec3>& positions) {
+    Field field{glm::vec2(positions.front().x, positions.front().z),
+                glm::vec2(positions.front().x, positions.front().z)};
+    for (const glm::vec3& at : positions) {
+        field.min = glm::min(field.min, glm::vec2(at.x, at.z));
+        field.max = glm::max(field.max, glm::vec2(at.x, at.z));
+    }
+    return field;
+}
+
 // The camera rig follows a spot on the field instead of the hero: the spot whose framing shows
 // the most units, chosen again every half second, which the rig glides to as it glides after
-// the hero.
+// the hero. The spots span wherever the units stand, so the search needs no map of the scene.
 class BattleCamera {
 public:
     BattleCamera(Scene& scene, CameraRig& rig, const Camera& camera)
@@ -299,15 +329,18 @@ private:
         const glm::vec3 position = eye.localPosition();
         const glm::quat rotation = eye.localRotation();
         const glm::vec3 current = spot_.localPosition();
+        const std::vector<glm::vec3> units = LiveUnitPositions(scene_);
+        if (units.empty()) return current;
+        const Field field = FieldOf(units);
         glm::vec3 best = current;
         size_t most = 0;
-        for (float x = kFieldMin.x; x <= kFieldMax.x; x += kFieldStep.x) {
-            for (float z = kFieldMin.y; z <= kFieldMax.y; z += kFieldStep.y) {
+        for (float x = field.min.x; x <= field.max.x; x += kSpotStep) {
+            for (float z = field.min.y; z <= field.max.y; z += kSpotStep) {
                 spot_.SetLocalPosition({x, 0.0f, z});
                 rig_.SnapToTarget();
-                const size_t units = ShownBattle(scene_, camera_).units;
-                if (units > most) {
-                    most = units;
+                const size_t shown = CountOnScreen(camera_, units);
+                if (shown > most) {
+                    most = shown;
                     best = {x, 0.0f, z};
                 }
             }
@@ -388,7 +421,7 @@ void Wave(benchmark::State& state) {
         ClosePopUps(scene);
         game.Step();
         view.Follow(frame);
-        if (ShownBattle(scene, *camera).units >= wave.onScreen) break;
+        if (ShownBattle(scene, *camera).units >= wave.ToStart()) break;
     }
     if (frame == kMeetingLimit) {
         state.SkipWithError("the battle never shows its crowd on the screen");

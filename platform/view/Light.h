@@ -20,7 +20,9 @@ public:
     float intensity = 1.0f;
     // 0: shadows invisible; 1: shadowed surfaces get ambient light only.
     float shadowStrength = 0.6f;
-    // Half-size of the square area around the camera's focus that casts shadows, in metres.
+    // How far shadows reach from the camera's focus (where the middle of the view meets the
+    // ground), in metres: the shadow map spans what the view shows out to that distance and
+    // fades out at its rim. A shorter reach spends the map's texels on less ground: sharper.
     float shadowDistance = 30.0f;
     glm::vec4 ambientSky{0.62f, 0.7f, 0.82f, 1.0f};
     glm::vec4 ambientGround{0.42f, 0.38f, 0.34f, 1.0f};
