@@ -70,6 +70,25 @@ struct UiRendererFixture : ::testing::Test {
         return object;
     }
 
+    // A 1080 x 1920 camera at the origin, looking down +z.
+    Camera& ScreenCamera() {
+        auto& camera = scene.CreateObject("Camera").AddComponent<Camera>();
+        camera.SetPixelSize(1080, 1920);
+        return camera;
+    }
+
+    // A red bar on a world-space canvas, 2 m wide, at `position`.
+    GameObject& WorldBar(glm::vec3 position) {
+        GameObject& bar = scene.CreateObject("Bar");
+        auto& world = bar.AddComponent<Canvas>();
+        world.renderMode = CanvasRenderMode::WorldSpace;
+        world.referenceResolution = {200, 20};
+        bar.transform().SetLocalScale(glm::vec3(0.01f));
+        bar.transform().SetLocalPosition(position);
+        scene.CreateObject("Fill", &bar.transform()).AddComponent<UiImage>().colour = {1, 0, 0, 1};
+        return bar;
+    }
+
     // Draws the UI once and returns the vertices drawn with `texture`.
     std::vector<Vertex> Draw(void* texture, const Camera* camera = nullptr,
                              std::vector<glm::vec2> held = {}) {
@@ -227,17 +246,8 @@ TEST_F(UiRendererFixture, LabelsShowInlineSpritesAfterTheirText) {
 }
 
 TEST_F(UiRendererFixture, WorldSpaceCanvasesProjectThroughTheCameraAndVanishBehindIt) {
-    GameObject& cameraObject = scene.CreateObject("Camera");
-    auto& camera = cameraObject.AddComponent<Camera>();
-    camera.SetPixelSize(1080, 1920);
-    GameObject& bar = scene.CreateObject("Bar");
-    auto& world = bar.AddComponent<Canvas>();
-    world.renderMode = CanvasRenderMode::WorldSpace;
-    world.referenceResolution = {200, 20};
-    bar.transform().SetLocalScale(glm::vec3(0.01f));
-    bar.transform().SetLocalPosition({0, 0, 10});
-    GameObject& fill = scene.CreateObject("Fill", &bar.transform());
-    fill.AddComponent<UiImage>().colour = {1, 0, 0, 1};
+    const Camera& camera = ScreenCamera();
+    GameObject& bar = WorldBar({0, 0, 10});
 
     const Bounds ahead = BoundsOf(Draw(kFontTexture, &camera));
     EXPECT_NEAR((ahead.min.x + ahead.max.x) * 0.5f, 540.0f, 0.5f) << "centred on screen";
@@ -270,16 +280,8 @@ TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     }
 
     // A world-space label far off to the side of the camera's view.
-    GameObject& cameraObject = scene.CreateObject("Camera");
-    auto& camera = cameraObject.AddComponent<Camera>();
-    camera.SetPixelSize(1080, 1920);
-    GameObject& bar = scene.CreateObject("Bar");
-    auto& world = bar.AddComponent<Canvas>();
-    world.renderMode = CanvasRenderMode::WorldSpace;
-    world.referenceResolution = {200, 20};
-    bar.transform().SetLocalScale(glm::vec3(0.01f));
-    bar.transform().SetLocalPosition({40, 0, 10});
-    scene.CreateObject("Fill", &bar.transform()).AddComponent<UiImage>().colour = {1, 0, 0, 1};
+    const Camera& camera = ScreenCamera();
+    GameObject& bar = WorldBar({40, 0, 10});
     EXPECT_TRUE(Draw(kFontTexture, &camera).empty());
     bar.transform().SetLocalPosition({0, 0, 10});
     EXPECT_FALSE(Draw(kFontTexture, &camera).empty());
