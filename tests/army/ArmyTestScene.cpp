@@ -3,18 +3,6 @@
 namespace stackfort {
 namespace army_test {
 
-Json Obj(std::string name, bool active, Json components, Json children) {
-    return {{"name", std::move(name)},
-            {"active", active},
-            {"components", std::move(components)},
-            {"children", std::move(children)}};
-}
-
-Json At(Json object, glm::vec3 p) {
-    object["position"] = {p.x, p.y, p.z};
-    return object;
-}
-
 Json OnLayer(Json object, const char* layer) {
     object["layer"] = layer;
     return object;
@@ -301,23 +289,14 @@ ArmyTestScene::ArmyTestScene(SaveStore* store, const Json& file, bool reportErro
     services_.Provide<AdService>(ads);
     services_.Provide<AnalyticsService>(analytics);
     scene_ = std::make_unique<Scene>(SceneContext{store, 5, 1, &services_});
-    ComponentRegistry registry;
-    RegisterComponents(registry);
     CreateWorldSystems(*scene_);
-    SceneLoader loader(registry, ::testing::TempDir());
-    RegisterSections(loader);
-    loaded_ = loader.LoadText(*scene_, file.dump(), "army_test.json");
-    errors_ = loader.errors();
-    if (!reportErrors) return;
-    for (const auto& error : errors_)
-        ADD_FAILURE() << error;
-    EXPECT_TRUE(loaded_);
+    auto [loaded, errors] = test_scene::Load(*scene_, file, "army_test.json", reportErrors);
+    loaded_ = loaded;
+    errors_ = std::move(errors);
 }
 
 GameObject& ArmyTestScene::Object(std::string_view path) {
-    GameObject* found = scene_->Find(path);
-    EXPECT_NE(found, nullptr) << path;
-    return *found;
+    return test_scene::Find(*scene_, path);
 }
 
 BotController& ArmyTestScene::Spawn(const std::string& name, glm::vec3 at, std::string_view point,

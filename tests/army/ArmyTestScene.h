@@ -44,15 +44,15 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
+#include "tests/TestSceneLoader.h"
 #include "tests/services/ServiceDoubles.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
 namespace army_test {
 
-Json Obj(std::string name, bool active = true, Json components = Json::array(),
-         Json children = Json::array());
-Json At(Json object, glm::vec3 p);
+using test_scene::At;
+using test_scene::Obj;
 Json OnLayer(Json object, const char* layer);
 // Merges `overrides` into the first component of `object` (its main component).
 Json Override(Json object, const Json& overrides);

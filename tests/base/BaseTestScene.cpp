@@ -3,18 +3,6 @@
 namespace stackfort {
 namespace base_test {
 
-Json Obj(std::string name, bool active, Json components, Json children) {
-    return {{"name", std::move(name)},
-            {"active", active},
-            {"components", std::move(components)},
-            {"children", std::move(children)}};
-}
-
-Json At(Json object, glm::vec3 p) {
-    object["position"] = {p.x, p.y, p.z};
-    return object;
-}
-
 Json NodeArrangement(const std::string& name, const std::string& path, glm::vec3 position,
                      bool hasRoot, const BaseTestLayout& layout) {
     Json pieces = Json::array();
@@ -202,25 +190,16 @@ BaseTestScene::BaseTestScene(SaveStore* store, const BaseTestLayout& layout)
 
 BaseTestScene::BaseTestScene(SaveStore* store, const Json& file, bool reportErrors)
     : scene_(std::make_unique<Scene>(SceneContext{store, 11, 1})) {
-    ComponentRegistry registry;
-    RegisterComponents(registry);
     // As the scene host does: a service made on first use in mid-frame would join the lists
     // the frame is walking.
     CreateWorldSystems(*scene_);
-    SceneLoader loader(registry, ::testing::TempDir());
-    RegisterSections(loader);
-    loaded_ = loader.LoadText(*scene_, file.dump(), "base_test.json");
-    errors_ = loader.errors();
-    if (!reportErrors) return;
-    for (const auto& error : errors_)
-        ADD_FAILURE() << error;
-    EXPECT_TRUE(loaded_);
+    auto [loaded, errors] = test_scene::Load(*scene_, file, "base_test.json", reportErrors);
+    loaded_ = loaded;
+    errors_ = std::move(errors);
 }
 
 GameObject& BaseTestScene::Object(std::string_view path) {
-    GameObject* found = scene_->Find(path);
-    EXPECT_NE(found, nullptr) << path;
-    return *found;
+    return test_scene::Find(*scene_, path);
 }
 
 PartController& BaseTestScene::part(int group, int index) {

@@ -39,6 +39,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
+#include "tests/TestSceneLoader.h"
 #include "ui/OffscreenMarker.h"
 
 namespace stackfort {
@@ -62,9 +63,8 @@ struct BaseTestLayout {
 
 namespace base_test {
 
-Json Obj(std::string name, bool active = true, Json components = Json::array(),
-         Json children = Json::array());
-Json At(Json object, glm::vec3 p);
+using test_scene::At;
+using test_scene::Obj;
 // A node arrangement: the root (what the field replaces), the rock and its drop pieces.
 Json NodeArrangement(const std::string& name, const std::string& path, glm::vec3 position,
                      bool hasRoot, const BaseTestLayout& layout);

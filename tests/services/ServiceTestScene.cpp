@@ -12,21 +12,12 @@ ServiceTestScene::ServiceTestScene(SaveStore* store) : store_(store) {
 
 void ServiceTestScene::Load(const Json& objects) {
     scene_ = std::make_unique<Scene>(SceneContext{store_, 7, 1, &services});
-    ComponentRegistry registry;
-    RegisterComponents(registry);
     CreateWorldSystems(*scene_);
-    SceneLoader loader(registry, ::testing::TempDir());
-    const Json file = {{"objects", objects}};
-    const bool loaded = loader.LoadText(*scene_, file.dump(), "test.json");
-    for (const auto& error : loader.errors())
-        ADD_FAILURE() << error;
-    ASSERT_TRUE(loaded);
+    test_scene::Load(*scene_, {{"objects", objects}}, "test.json");
 }
 
 GameObject& ServiceTestScene::Object(std::string_view path) {
-    GameObject* found = scene_->Find(path);
-    EXPECT_NE(found, nullptr) << path;
-    return *found;
+    return test_scene::Find(*scene_, path);
 }
 
 Json Obj(std::string name, Json components, Json children, bool active) {

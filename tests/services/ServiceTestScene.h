@@ -16,6 +16,7 @@
 #include "platform/core/ServiceRegistry.h"
 #include "platform/scene/PlatformComponents.h"
 #include "platform/scene/SceneLoader.h"
+#include "tests/TestSceneLoader.h"
 #include "tests/progress/TempSave.h"
 #include "tests/services/ServiceDoubles.h"
 

@@ -2,13 +2,6 @@
 
 namespace stackfort {
 
-Json Obj(std::string name, bool active, Json components, Json children) {
-    return {{"name", std::move(name)},
-            {"active", active},
-            {"components", std::move(components)},
-            {"children", std::move(children)}};
-}
-
 Json StandingUnit(const std::string& name) {
     return Obj(name, true,
                {{{"type", "BotController"},
@@ -191,21 +184,12 @@ GameTestScene::GameTestScene(SaveStore* store, const GameTestLayout& layout,
                              const std::function<void(ComponentRegistry&)>& registerMore,
                              const ServiceRegistry* services)
     : scene_(std::make_unique<Scene>(SceneContext{store, 7, 1, services})) {
-    ComponentRegistry registry;
-    RegisterComponents(registry);
-    if (registerMore) registerMore(registry);
-    SceneLoader loader(registry, ::testing::TempDir());
-    const Json file = {{"objects", GameTestObjects(layout)}};
-    const bool loaded = loader.LoadText(*scene_, file.dump(), "test.json");
-    for (const auto& error : loader.errors())
-        ADD_FAILURE() << error;
-    EXPECT_TRUE(loaded);
+    test_scene::Load(*scene_, {{"objects", GameTestObjects(layout)}}, "test.json", true,
+                     registerMore);
 }
 
 GameObject& GameTestScene::Object(std::string_view path) {
-    GameObject* found = scene_->Find(path);
-    EXPECT_NE(found, nullptr) << path;
-    return *found;
+    return test_scene::Find(*scene_, path);
 }
 
 bool GameTestScene::StepUntil(const std::function<bool()>& condition, float limitSeconds) {

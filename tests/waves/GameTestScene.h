@@ -23,6 +23,7 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
+#include "tests/TestSceneLoader.h"
 #include "waves/WaveController.h"
 
 namespace stackfort {
@@ -39,8 +40,7 @@ struct GameTestLayout {
     Json extraObjects = Json::array();
 };
 
-Json Obj(std::string name, bool active = true, Json components = Json::array(),
-         Json children = Json::array());
+using test_scene::Obj;
 // A melee unit no barracks has sent: it belongs to no spawner and stands where it is.
 Json StandingUnit(const std::string& name);
 Json GameTestObjects(const GameTestLayout& layout);
