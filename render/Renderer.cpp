@@ -38,39 +38,48 @@ glm::vec3 ToLinear(glm::vec4 colour) {
     return glm::pow(glm::vec3(colour), glm::vec3(2.2f));
 }
 
-// One generated primitive in GPU buffers.
+// Copies of a mesh per draw call: enough that a crowd's parts take a few calls, few enough that
+// the buffers stay small.
+constexpr int kCopiesPerDraw = 256;
+// Texels of the instance buffer texture per instance: the model matrix's columns, the colour.
+constexpr int kTexelsPerInstance = sizeof(DrawInstance) / sizeof(glm::vec4);
+static_assert(kTexelsPerInstance * sizeof(glm::vec4) == sizeof(DrawInstance));
+
+// One generated primitive in GPU buffers, repeated so that a call draws many placed copies.
 struct GpuMesh {
     GLuint vertexArray = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
-    GLsizei indexCount = 0;
+    GLsizei indicesPerCopy = 0;
+    int copies = 0;
 };
 
-GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
+GpuMesh Upload(const MeshData& mesh) {
+    const RepeatedMesh repeated = Repeat(mesh, kCopiesPerDraw);
     GpuMesh gpu;
-    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    gpu.indicesPerCopy = static_cast<GLsizei>(repeated.indicesPerCopy);
+    gpu.copies = repeated.copies;
     glGenVertexArrays(1, &gpu.vertexArray);
     glBindVertexArray(gpu.vertexArray);
     glGenBuffers(1, &gpu.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(repeated.vertices.size() * sizeof(RepeatedVertex)),
+                 repeated.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
+                          reinterpret_cast<void*>(offsetof(RepeatedVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
+                          reinterpret_cast<void*>(offsetof(RepeatedVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
+                          reinterpret_cast<void*>(offsetof(RepeatedVertex, copy)));
     glGenBuffers(1, &gpu.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint attribute = 2; attribute <= 6; ++attribute) {
-        glEnableVertexAttribArray(attribute);
-        glVertexAttribDivisor(attribute, 1);
-    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(repeated.indices.size() * sizeof(uint16_t)),
+                 repeated.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     return gpu;
 }
@@ -109,17 +118,6 @@ std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, std::vector<Dra
                 {instance.model, glm::vec4(ToLinear(instance.colour), instance.colour.a)});
     }
     return first;
-}
-
-// Points the instanced inputs of the bound vertex array at `first` in the instance buffer.
-void PointInstances(size_t first) {
-    const size_t base = first * sizeof(DrawInstance);
-    for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                              reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
-    }
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                          reinterpret_cast<void*>(base + offsetof(DrawInstance, colour)));
 }
 
 // The sun and sky the frame uses: the scene's light, or a default light's values without one.
@@ -224,7 +222,9 @@ struct Renderer::Gpu {
     ShaderProgram depth, sky, smooth;
     std::unique_ptr<ShadowMap> shadowMap = std::make_unique<ShadowMap>();
     OffscreenTarget offscreen;
+    // Every instance of the frame, read by the vertex shaders as a buffer texture.
     GLuint instanceBuffer = 0;
+    GLuint instanceTexture = 0;
     GLuint emptyVertexArray = 0;
     std::map<MeshKey, GpuMesh> meshes;
     std::vector<DrawInstance> staging;
@@ -235,14 +235,14 @@ struct Renderer::Gpu {
             glDeleteBuffers(1, &mesh.vertices);
             glDeleteBuffers(1, &mesh.indices);
         }
+        glDeleteTextures(1, &instanceTexture);
         glDeleteBuffers(1, &instanceBuffer);
         glDeleteVertexArrays(1, &emptyVertexArray);
     }
 
     const GpuMesh& MeshFor(const MeshKey& key) {
         auto found = meshes.find(key);
-        if (found == meshes.end())
-            found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
+        if (found == meshes.end()) found = meshes.emplace(key, Upload(Generate(key))).first;
         return found->second;
     }
 
@@ -291,6 +291,12 @@ bool Renderer::Initialise(std::string& error) {
         return false;
     }
     glGenBuffers(1, &gpu_->instanceBuffer);
+    glBindBuffer(GL_TEXTURE_BUFFER, gpu_->instanceBuffer);
+    glGenTextures(1, &gpu_->instanceTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, gpu_->instanceTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, gpu_->instanceBuffer);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
     glGenVertexArrays(1, &gpu_->emptyVertexArray);
     return true;
 }
@@ -368,20 +374,33 @@ void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height
     frame.casters = Stage(drawList_.shadowCasters(), gpu.staging);
     frame.seeThrough = Stage(drawList_.seeThrough(), gpu.staging);
     frame.silhouettes = Stage(drawList_.silhouettes(), gpu.staging);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
-    glBufferData(GL_ARRAY_BUFFER,
+    glBindBuffer(GL_TEXTURE_BUFFER, gpu.instanceBuffer);
+    glBufferData(GL_TEXTURE_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
                  gpu.staging.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
-void Renderer::Draw(const DrawBatch& batch, size_t first) {
+// The batch's instances in runs of the mesh's copies; `firstInstance` is the location of the
+// bound program's uniform that says where a run starts in the instance buffer.
+void Renderer::Draw(const DrawBatch& batch, size_t first, int firstInstance) {
     const GpuMesh& mesh = gpu_->MeshFor(batch.mesh);
+    if (mesh.copies == 0) return;
     glBindVertexArray(mesh.vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu_->instanceBuffer);
-    PointInstances(first);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(batch.instances.size()));
-    ++timings_.drawCalls;
+    for (size_t done = 0; done < batch.instances.size(); done += mesh.copies) {
+        const size_t run =
+            std::min(batch.instances.size() - done, static_cast<size_t>(mesh.copies));
+        glUniform1i(firstInstance, static_cast<GLint>(first + done));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run) * mesh.indicesPerCopy,
+                       GL_UNSIGNED_SHORT, nullptr);
+        ++timings_.drawCalls;
+    }
+}
+
+void Renderer::BindInstances() const {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, gpu_->instanceTexture);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
@@ -397,8 +416,11 @@ void Renderer::DrawShadows(const Frame& frame) {
     gpu.depth.Use();
     glUniformMatrix4fv(gpu.depth.Uniform("uLightViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(frame.shadow.viewProjection));
+    glUniform1i(gpu.depth.Uniform("uInstances"), 1);
+    BindInstances();
+    const int firstInstance = gpu.depth.Uniform("uFirstInstance");
     for (size_t i = 0; i < drawList_.shadowCasters().size(); ++i)
-        Draw(drawList_.shadowCasters()[i], frame.casters[i]);
+        Draw(drawList_.shadowCasters()[i], frame.casters[i], firstInstance);
     gpu.shadowMap->EndPass();
 }
 
@@ -425,6 +447,7 @@ void Renderer::SetLighting(const Frame& frame) const {
     const float texel = 1.0f / static_cast<float>(gpu_->shadowMap->size());
     glUniform2f(program.Uniform("uShadowTexel"), texel, texel);
     glUniform1i(program.Uniform("uShadowMap"), 0);
+    glUniform1i(program.Uniform("uInstances"), 1);
 }
 
 // The sky, then the solid batches, then outlines and see-through ones, into the bound
@@ -454,13 +477,15 @@ void Renderer::DrawScene(const Frame& frame) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap->texture());
     SetLighting(frame);
+    BindInstances();
     const ShaderProgram& program = *gpu.scene;
+    const int firstInstance = program.Uniform("uFirstInstance");
     // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
     // ground's pixels that objects cover.
     for (const bool casters : {true, false}) {
         for (size_t i = 0; i < drawList_.solid().size(); ++i) {
             const DrawBatch& batch = drawList_.solid()[i];
-            if (batch.castShadows == casters) Draw(batch, frame.solid[i]);
+            if (batch.castShadows == casters) Draw(batch, frame.solid[i], firstInstance);
         }
     }
 
@@ -472,14 +497,14 @@ void Renderer::DrawScene(const Frame& frame) {
         glDepthFunc(GL_GREATER);
         glUniform1i(program.Uniform("uSilhouette"), 1);
         for (size_t i = 0; i < drawList_.silhouettes().size(); ++i)
-            Draw(drawList_.silhouettes()[i], frame.silhouettes[i]);
+            Draw(drawList_.silhouettes()[i], frame.silhouettes[i], firstInstance);
         glUniform1i(program.Uniform("uSilhouette"), 0);
         glDepthFunc(GL_LESS);
     }
     for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
         const DrawBatch& batch = drawList_.seeThrough()[i];
         glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);
-        Draw(batch, frame.seeThrough[i]);
+        Draw(batch, frame.seeThrough[i], firstInstance);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

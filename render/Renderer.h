@@ -69,7 +69,8 @@ private:
     struct Frame;
 
     void Prepare(Scene& scene, const Camera* camera, int width, int height, Frame& frame);
-    void Draw(const DrawBatch& batch, size_t first);
+    void Draw(const DrawBatch& batch, size_t first, int firstInstance);
+    void BindInstances() const;
     void DrawShadows(const Frame& frame);
     void SetLighting(const Frame& frame) const;
     void DrawScene(const Frame& frame);

@@ -69,12 +69,12 @@ namespace shaders {
 const char* const kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aColour;   // linear colour, alpha as given
+layout(location = 2) in float aCopy;
 
+// Per instance five texels: the model matrix's columns, then the linear colour (alpha as
+// given). A draw's copies are the instances from uFirstInstance on.
+uniform samplerBuffer uInstances;
+uniform int uFirstInstance;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 
@@ -84,14 +84,16 @@ out vec4 vColour;
 out vec3 vSun;      // the point in the shadow map: texture coordinates and depth
 
 void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    int at = (uFirstInstance + int(aCopy)) * 5;
+    mat4 model = mat4(texelFetch(uInstances, at), texelFetch(uInstances, at + 1),
+                      texelFetch(uInstances, at + 2), texelFetch(uInstances, at + 3));
     vec4 world = model * vec4(aPosition, 1.0);
     // Models are rotations and scales: the inverse transpose is the model over squared scales.
     mat3 m = mat3(model);
     vec3 squared = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vNormal = normalize(m * (aNormal / max(squared, vec3(1e-8))));
     vWorld = world.xyz;
-    vColour = aColour;
+    vColour = texelFetch(uInstances, at + 4);
     // The sun's projection is orthographic, so the point interpolates exactly across the
     // triangle. It is pushed off the surface along the normal so that lit surfaces do not
     // shadow themselves.
@@ -203,16 +205,17 @@ std::string SceneFragment(bool fine) {
 
 const char* const kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
+layout(location = 2) in float aCopy;
 
+uniform samplerBuffer uInstances;   // as the scene's vertex shader reads them
+uniform int uFirstInstance;
 uniform mat4 uLightViewProjection;
 
 void main() {
-    gl_Position = uLightViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) *
-                  vec4(aPosition, 1.0);
+    int at = (uFirstInstance + int(aCopy)) * 5;
+    mat4 model = mat4(texelFetch(uInstances, at), texelFetch(uInstances, at + 1),
+                      texelFetch(uInstances, at + 2), texelFetch(uInstances, at + 3));
+    gl_Position = uLightViewProjection * model * vec4(aPosition, 1.0);
 }
 )";
 

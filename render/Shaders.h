@@ -22,8 +22,8 @@ private:
     unsigned program_ = 0;
 };
 
-// The renderer's shader sources. Instanced vertex inputs: 0 position, 1 normal, 2-5 the model
-// matrix's columns, 6 colour.
+// The renderer's shader sources. Vertex inputs: 0 position, 1 normal, 2 the copy of a repeated
+// mesh; each copy's model matrix and colour come from a buffer texture of the frame's instances.
 namespace shaders {
 
 extern const char* const kSceneVertex;
