@@ -6,28 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-namespace stackfort {
-
-RepeatedMesh Repeat(const MeshData& mesh, int copies) {
-    RepeatedMesh repeated;
-    const size_t perCopy = std::max<size_t>(mesh.vertices.size(), 1);
-    const int reachable = static_cast<int>((size_t{UINT16_MAX} + 1) / perCopy);
-    repeated.copies = std::clamp(copies, 0, reachable);
-    repeated.indicesPerCopy = mesh.indices.size();
-    repeated.vertices.reserve(mesh.vertices.size() * repeated.copies);
-    repeated.indices.reserve(mesh.indices.size() * repeated.copies);
-    for (int copy = 0; copy < repeated.copies; ++copy) {
-        const auto base = static_cast<uint32_t>(repeated.vertices.size());
-        for (const MeshVertex& vertex : mesh.vertices)
-            repeated.vertices.push_back({vertex.position, vertex.normal, static_cast<float>(copy)});
-        for (const uint32_t index : mesh.indices)
-            repeated.indices.push_back(static_cast<uint16_t>(base + index));
-    }
-    return repeated;
-}
-
-}  // namespace stackfort
-
 namespace stackfort::meshes {
 namespace {
 

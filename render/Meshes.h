@@ -18,24 +18,6 @@ struct MeshData {
     std::vector<uint32_t> indices;
 };
 
-struct RepeatedVertex {
-    glm::vec3 position;
-    glm::vec3 normal;
-    float copy;  // which copy the vertex belongs to, from 0
-};
-
-// Copies of one mesh one after another, for drawing many placed copies in one call without
-// instancing: a software renderer pays for each instance as for a draw of its own. As many
-// copies as asked for, fewer where 16-bit indices could not reach them all.
-struct RepeatedMesh {
-    std::vector<RepeatedVertex> vertices;
-    std::vector<uint16_t> indices;
-    int copies = 0;
-    size_t indicesPerCopy = 0;
-};
-
-RepeatedMesh Repeat(const MeshData& mesh, int copies);
-
 // The primitive meshes, each centred on the origin and filling the unit cube [-0.5, 0.5]^3, so
 // an object's size is its scale. Faces of boxes and caps are flat; round sides are smooth.
 namespace meshes {

@@ -26,7 +26,7 @@ constexpr int kShadowMapSize = 2048;
 struct Facets {
     int faceted, ballSegments, ballRings;
 };
-constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {6, 6, 2}};
+constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {5, 5, 2}};
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,48 +38,39 @@ glm::vec3 ToLinear(glm::vec4 colour) {
     return glm::pow(glm::vec3(colour), glm::vec3(2.2f));
 }
 
-// Copies of a mesh per draw call: enough that a crowd's parts take a few calls, few enough that
-// the buffers stay small.
-constexpr int kCopiesPerDraw = 256;
-// Texels of the instance buffer texture per instance: the model matrix's columns, the colour.
-constexpr int kTexelsPerInstance = sizeof(DrawInstance) / sizeof(glm::vec4);
-static_assert(kTexelsPerInstance * sizeof(glm::vec4) == sizeof(DrawInstance));
-
-// One generated primitive in GPU buffers, repeated so that a call draws many placed copies.
+// One generated primitive in GPU buffers.
 struct GpuMesh {
     GLuint vertexArray = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
-    GLsizei indicesPerCopy = 0;
-    int copies = 0;
+    GLsizei indexCount = 0;
 };
 
-GpuMesh Upload(const MeshData& mesh) {
-    const RepeatedMesh repeated = Repeat(mesh, kCopiesPerDraw);
+GpuMesh Upload(const MeshData& mesh, GLuint instanceBuffer) {
     GpuMesh gpu;
-    gpu.indicesPerCopy = static_cast<GLsizei>(repeated.indicesPerCopy);
-    gpu.copies = repeated.copies;
+    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
     glGenVertexArrays(1, &gpu.vertexArray);
     glBindVertexArray(gpu.vertexArray);
     glGenBuffers(1, &gpu.vertices);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices);
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(repeated.vertices.size() * sizeof(RepeatedVertex)),
-                 repeated.vertices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
-                          reinterpret_cast<void*>(offsetof(RepeatedVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
-                          reinterpret_cast<void*>(offsetof(RepeatedVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(RepeatedVertex),
-                          reinterpret_cast<void*>(offsetof(RepeatedVertex, copy)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glGenBuffers(1, &gpu.indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(repeated.indices.size() * sizeof(uint16_t)),
-                 repeated.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint attribute = 2; attribute <= 6; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
     glBindVertexArray(0);
     return gpu;
 }
@@ -118,6 +109,17 @@ std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, std::vector<Dra
                 {instance.model, glm::vec4(ToLinear(instance.colour), instance.colour.a)});
     }
     return first;
+}
+
+// Points the instanced inputs of the bound vertex array at `first` in the instance buffer.
+void PointInstances(size_t first) {
+    const size_t base = first * sizeof(DrawInstance);
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                              reinterpret_cast<void*>(base + column * sizeof(glm::vec4)));
+    }
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                          reinterpret_cast<void*>(base + offsetof(DrawInstance, colour)));
 }
 
 // The sun and sky the frame uses: the scene's light, or a default light's values without one.
@@ -218,13 +220,14 @@ struct OffscreenTarget {
 };
 
 struct Renderer::Gpu {
+    // Lit per pixel: the ground, and everything when finely shaded.
     std::unique_ptr<ShaderProgram> scene;
-    ShaderProgram depth, sky, smooth;
+    // Coarsely shaded objects, lit per vertex; none when finely shaded.
+    std::unique_ptr<ShaderProgram> objects;
+    ShaderProgram depth, sky, smooth, stretch;
     std::unique_ptr<ShadowMap> shadowMap = std::make_unique<ShadowMap>();
     OffscreenTarget offscreen;
-    // Every instance of the frame, read by the vertex shaders as a buffer texture.
     GLuint instanceBuffer = 0;
-    GLuint instanceTexture = 0;
     GLuint emptyVertexArray = 0;
     std::map<MeshKey, GpuMesh> meshes;
     std::vector<DrawInstance> staging;
@@ -235,24 +238,33 @@ struct Renderer::Gpu {
             glDeleteBuffers(1, &mesh.vertices);
             glDeleteBuffers(1, &mesh.indices);
         }
-        glDeleteTextures(1, &instanceTexture);
         glDeleteBuffers(1, &instanceBuffer);
         glDeleteVertexArrays(1, &emptyVertexArray);
     }
 
     const GpuMesh& MeshFor(const MeshKey& key) {
         auto found = meshes.find(key);
-        if (found == meshes.end()) found = meshes.emplace(key, Upload(Generate(key))).first;
+        if (found == meshes.end())
+            found = meshes.emplace(key, Upload(Generate(key), instanceBuffer)).first;
         return found->second;
     }
 
-    bool BuildSceneProgram(bool fineShading, std::string& error) {
+    bool BuildScenePrograms(bool fineShading, std::string& error) {
         auto built = std::make_unique<ShaderProgram>();
         const std::string fragment = shaders::SceneFragment(fineShading);
-        if (!built->Build(shaders::kSceneVertex, fragment.c_str(), error)) return false;
+        if (!built->Build(shaders::SceneVertex().c_str(), fragment.c_str(), error)) return false;
+        std::unique_ptr<ShaderProgram> coarse;
+        if (!fineShading) {
+            coarse = std::make_unique<ShaderProgram>();
+            if (!coarse->Build(shaders::ObjectVertex().c_str(), shaders::kObjectFragment, error))
+                return false;
+        }
         scene = std::move(built);
+        objects = std::move(coarse);
         return true;
     }
+
+    const ShaderProgram& ObjectProgram() const { return objects ? *objects : *scene; }
 };
 
 // What one frame draws from: its view and light, the size the scene is drawn at, and where
@@ -266,7 +278,7 @@ struct Renderer::Frame {
 };
 
 RenderQuality RenderQuality::For(bool softwareRenderer) {
-    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f};
+    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f, 4000};
     return {};
 }
 
@@ -282,21 +294,16 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Initialise(std::string& error) {
     gpu_ = std::make_unique<Gpu>();
-    if (!gpu_->BuildSceneProgram(fineShading_, error) ||
-        !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+    if (!gpu_->BuildScenePrograms(fineShading_, error) ||
+        !gpu_->depth.Build(shaders::DepthVertex().c_str(), shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
+        !gpu_->stretch.Build(shaders::kStretchVertex, shaders::kStretchFragment, error) ||
         !gpu_->shadowMap->Create(kShadowMapSize, fineShading_, error)) {
         gpu_.reset();
         return false;
     }
     glGenBuffers(1, &gpu_->instanceBuffer);
-    glBindBuffer(GL_TEXTURE_BUFFER, gpu_->instanceBuffer);
-    glGenTextures(1, &gpu_->instanceTexture);
-    glBindTexture(GL_TEXTURE_BUFFER, gpu_->instanceTexture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, gpu_->instanceBuffer);
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
     glGenVertexArrays(1, &gpu_->emptyVertexArray);
     return true;
 }
@@ -305,8 +312,9 @@ bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
     smoothing_ = quality.edgeSmoothing;
     resolutionScale_ = std::clamp(quality.resolutionScale, 0.25f, 1.0f);
     smallestShadowCaster_ = std::max(quality.smallestShadowCaster, 0.0f);
+    trianglesPerFlush_ = static_cast<size_t>(std::max(quality.trianglesPerFlush, 0));
     if (quality.fineShading != fineShading_) {
-        if (!gpu_->BuildSceneProgram(quality.fineShading, error)) return false;
+        if (!gpu_->BuildScenePrograms(quality.fineShading, error)) return false;
         fineShading_ = quality.fineShading;
     }
     const ShadowMap& map = *gpu_->shadowMap;
@@ -319,6 +327,7 @@ bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
 
 void Renderer::Render(Scene& scene, const Camera* camera, int width, int height) {
     timings_ = {};
+    sinceFlush_ = 0;
     auto start = Clock::now();
     Frame frame;
     Prepare(scene, camera, width, height, frame);
@@ -344,7 +353,7 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     if (smoothing_) {
         SmoothEdges(static_cast<unsigned>(target), width, height);
     } else if (stretched) {
-        Stretch(static_cast<unsigned>(target), frame.sceneWidth, frame.sceneHeight, width, height);
+        Stretch(static_cast<unsigned>(target), width, height);
     }
 }
 
@@ -374,33 +383,34 @@ void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height
     frame.casters = Stage(drawList_.shadowCasters(), gpu.staging);
     frame.seeThrough = Stage(drawList_.seeThrough(), gpu.staging);
     frame.silhouettes = Stage(drawList_.silhouettes(), gpu.staging);
-    glBindBuffer(GL_TEXTURE_BUFFER, gpu.instanceBuffer);
-    glBufferData(GL_TEXTURE_BUFFER,
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
                  gpu.staging.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
-// The batch's instances in runs of the mesh's copies; `firstInstance` is the location of the
-// bound program's uniform that says where a run starts in the instance buffer.
-void Renderer::Draw(const DrawBatch& batch, size_t first, int firstInstance) {
+// In runs that end where the triangles since the last flush reach the flushing interval.
+void Renderer::Draw(const DrawBatch& batch, size_t first) {
     const GpuMesh& mesh = gpu_->MeshFor(batch.mesh);
-    if (mesh.copies == 0) return;
     glBindVertexArray(mesh.vertexArray);
-    for (size_t done = 0; done < batch.instances.size(); done += mesh.copies) {
-        const size_t run =
-            std::min(batch.instances.size() - done, static_cast<size_t>(mesh.copies));
-        glUniform1i(firstInstance, static_cast<GLint>(first + done));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run) * mesh.indicesPerCopy,
-                       GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu_->instanceBuffer);
+    const size_t triangles = std::max<size_t>(static_cast<size_t>(mesh.indexCount) / 3, 1);
+    for (size_t done = 0; done < batch.instances.size();) {
+        size_t run = batch.instances.size() - done;
+        if (trianglesPerFlush_ > 0)
+            run =
+                std::min(run, std::max<size_t>((trianglesPerFlush_ - sinceFlush_) / triangles, 1));
+        PointInstances(first + done);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(run));
         ++timings_.drawCalls;
+        done += run;
+        sinceFlush_ += run * triangles;
+        if (trianglesPerFlush_ > 0 && sinceFlush_ >= trianglesPerFlush_) {
+            glFlush();
+            sinceFlush_ = 0;
+        }
     }
-}
-
-void Renderer::BindInstances() const {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_BUFFER, gpu_->instanceTexture);
-    glActiveTexture(GL_TEXTURE0);
 }
 
 // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
@@ -416,17 +426,13 @@ void Renderer::DrawShadows(const Frame& frame) {
     gpu.depth.Use();
     glUniformMatrix4fv(gpu.depth.Uniform("uLightViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(frame.shadow.viewProjection));
-    glUniform1i(gpu.depth.Uniform("uInstances"), 1);
-    BindInstances();
-    const int firstInstance = gpu.depth.Uniform("uFirstInstance");
     for (size_t i = 0; i < drawList_.shadowCasters().size(); ++i)
-        Draw(drawList_.shadowCasters()[i], frame.casters[i], firstInstance);
+        Draw(drawList_.shadowCasters()[i], frame.casters[i]);
     gpu.shadowMap->EndPass();
 }
 
-void Renderer::SetLighting(const Frame& frame) const {
+void Renderer::SetLighting(const Frame& frame, const ShaderProgram& program) const {
     const Lighting& lighting = frame.lighting;
-    const ShaderProgram& program = *gpu_->scene;
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(frame.view.viewProjection));
@@ -447,26 +453,39 @@ void Renderer::SetLighting(const Frame& frame) const {
     const float texel = 1.0f / static_cast<float>(gpu_->shadowMap->size());
     glUniform2f(program.Uniform("uShadowTexel"), texel, texel);
     glUniform1i(program.Uniform("uShadowMap"), 0);
-    glUniform1i(program.Uniform("uInstances"), 1);
 }
 
-// The sky, then the solid batches, then outlines and see-through ones, into the bound
-// framebuffer at the scene's size.
+void Renderer::DrawSolid(const Frame& frame, bool casters, const ShaderProgram& program) {
+    program.Use();
+    for (size_t i = 0; i < drawList_.solid().size(); ++i) {
+        const DrawBatch& batch = drawList_.solid()[i];
+        if (batch.castShadows == casters) Draw(batch, frame.solid[i]);
+    }
+}
+
+// The sky where nothing solid was drawn: behind everything, and after it so that the depth test
+// spares the sky's pixels where the ground fills the view.
+void Renderer::DrawSky(const Frame& frame) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    gpu_->sky.Use();
+    glUniform3fv(gpu_->sky.Uniform("uZenith"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyZenith)));
+    glUniform3fv(gpu_->sky.Uniform("uHorizon"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyHorizon)));
+    glBindVertexArray(gpu_->emptyVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+}
+
+// The solid batches, the sky, then outlines and see-through ones, into the bound framebuffer at
+// the scene's size.
 void Renderer::DrawScene(const Frame& frame) {
     Gpu& gpu = *gpu_;
     glViewport(0, 0, frame.sceneWidth, frame.sceneHeight);
     glClear(GL_DEPTH_BUFFER_BIT);
-
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    gpu.sky.Use();
-    glUniform3fv(gpu.sky.Uniform("uZenith"), 1,
-                 glm::value_ptr(glm::vec3(frame.lighting.skyZenith)));
-    glUniform3fv(gpu.sky.Uniform("uHorizon"), 1,
-                 glm::value_ptr(glm::vec3(frame.lighting.skyHorizon)));
-    glBindVertexArray(gpu.emptyVertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
 
     // The camera's view is left-handed, so outward faces arrive clockwise.
     glEnable(GL_DEPTH_TEST);
@@ -476,18 +495,15 @@ void Renderer::DrawScene(const Frame& frame) {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap->texture());
-    SetLighting(frame);
-    BindInstances();
-    const ShaderProgram& program = *gpu.scene;
-    const int firstInstance = program.Uniform("uFirstInstance");
+    const ShaderProgram& program = gpu.ObjectProgram();
+    SetLighting(frame, *gpu.scene);
+    if (&program != gpu.scene.get()) SetLighting(frame, program);
     // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
     // ground's pixels that objects cover.
-    for (const bool casters : {true, false}) {
-        for (size_t i = 0; i < drawList_.solid().size(); ++i) {
-            const DrawBatch& batch = drawList_.solid()[i];
-            if (batch.castShadows == casters) Draw(batch, frame.solid[i], firstInstance);
-        }
-    }
+    DrawSolid(frame, true, program);
+    DrawSolid(frame, false, *gpu.scene);
+    DrawSky(frame);
+    program.Use();
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -497,14 +513,14 @@ void Renderer::DrawScene(const Frame& frame) {
         glDepthFunc(GL_GREATER);
         glUniform1i(program.Uniform("uSilhouette"), 1);
         for (size_t i = 0; i < drawList_.silhouettes().size(); ++i)
-            Draw(drawList_.silhouettes()[i], frame.silhouettes[i], firstInstance);
+            Draw(drawList_.silhouettes()[i], frame.silhouettes[i]);
         glUniform1i(program.Uniform("uSilhouette"), 0);
         glDepthFunc(GL_LESS);
     }
     for (size_t i = 0; i < drawList_.seeThrough().size(); ++i) {
         const DrawBatch& batch = drawList_.seeThrough()[i];
         glUniform1f(program.Uniform("uGlow"), batch.glow ? 0.75f : 0.0f);
-        Draw(batch, frame.seeThrough[i], firstInstance);
+        Draw(batch, frame.seeThrough[i]);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -512,14 +528,19 @@ void Renderer::DrawScene(const Frame& frame) {
     glBindVertexArray(0);
 }
 
-void Renderer::Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height) {
+void Renderer::Stretch(unsigned target, int width, int height) {
     const auto start = Clock::now();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->offscreen.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, fromWidth, fromHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    Gpu& gpu = *gpu_;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    gpu.stretch.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
+    glUniform1i(gpu.stretch.Uniform("uScene"), 0);
+    glBindVertexArray(gpu.emptyVertexArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
     if (measuring_) glFinish();
     timings_.smoothingMs = MillisecondsSince(start);
 }
