@@ -436,6 +436,10 @@ void Wave(benchmark::State& state) {
         return;
     }
     display.renderer->SetMeasuring(true);
+    // One frame outside the measurement: the software renderer compiles its shaders for the
+    // states they are drawn with at their first use, which no later frame pays for again.
+    StageTotals{}.DrawFrame(display, scene, camera);
+    SDL_GL_SwapWindow(display.window);
     StageTotals totals;
     ShownTotals shown;
     double renderMs = 0;

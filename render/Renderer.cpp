@@ -26,7 +26,7 @@ constexpr int kShadowMapSize = 2048;
 struct Facets {
     int faceted, ballSegments, ballRings;
 };
-constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {6, 6, 2}};
+constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {5, 5, 2}};
 
 using Clock = std::chrono::steady_clock;
 
@@ -220,8 +220,11 @@ struct OffscreenTarget {
 };
 
 struct Renderer::Gpu {
+    // Lit per pixel: the ground, and everything when finely shaded.
     std::unique_ptr<ShaderProgram> scene;
-    ShaderProgram depth, sky, smooth;
+    // Coarsely shaded objects, lit per vertex; none when finely shaded.
+    std::unique_ptr<ShaderProgram> objects;
+    ShaderProgram depth, sky, smooth, stretch;
     std::unique_ptr<ShadowMap> shadowMap = std::make_unique<ShadowMap>();
     OffscreenTarget offscreen;
     GLuint instanceBuffer = 0;
@@ -246,13 +249,22 @@ struct Renderer::Gpu {
         return found->second;
     }
 
-    bool BuildSceneProgram(bool fineShading, std::string& error) {
+    bool BuildScenePrograms(bool fineShading, std::string& error) {
         auto built = std::make_unique<ShaderProgram>();
         const std::string fragment = shaders::SceneFragment(fineShading);
-        if (!built->Build(shaders::kSceneVertex, fragment.c_str(), error)) return false;
+        if (!built->Build(shaders::SceneVertex().c_str(), fragment.c_str(), error)) return false;
+        std::unique_ptr<ShaderProgram> coarse;
+        if (!fineShading) {
+            coarse = std::make_unique<ShaderProgram>();
+            if (!coarse->Build(shaders::ObjectVertex().c_str(), shaders::kObjectFragment, error))
+                return false;
+        }
         scene = std::move(built);
+        objects = std::move(coarse);
         return true;
     }
+
+    const ShaderProgram& ObjectProgram() const { return objects ? *objects : *scene; }
 };
 
 // What one frame draws from: its view and light, the size the scene is drawn at, and where
@@ -266,7 +278,7 @@ struct Renderer::Frame {
 };
 
 RenderQuality RenderQuality::For(bool softwareRenderer) {
-    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f};
+    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f, 4000};
     return {};
 }
 
@@ -282,10 +294,11 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Initialise(std::string& error) {
     gpu_ = std::make_unique<Gpu>();
-    if (!gpu_->BuildSceneProgram(fineShading_, error) ||
-        !gpu_->depth.Build(shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+    if (!gpu_->BuildScenePrograms(fineShading_, error) ||
+        !gpu_->depth.Build(shaders::DepthVertex().c_str(), shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
+        !gpu_->stretch.Build(shaders::kStretchVertex, shaders::kStretchFragment, error) ||
         !gpu_->shadowMap->Create(kShadowMapSize, fineShading_, error)) {
         gpu_.reset();
         return false;
@@ -299,8 +312,9 @@ bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
     smoothing_ = quality.edgeSmoothing;
     resolutionScale_ = std::clamp(quality.resolutionScale, 0.25f, 1.0f);
     smallestShadowCaster_ = std::max(quality.smallestShadowCaster, 0.0f);
+    trianglesPerFlush_ = static_cast<size_t>(std::max(quality.trianglesPerFlush, 0));
     if (quality.fineShading != fineShading_) {
-        if (!gpu_->BuildSceneProgram(quality.fineShading, error)) return false;
+        if (!gpu_->BuildScenePrograms(quality.fineShading, error)) return false;
         fineShading_ = quality.fineShading;
     }
     const ShadowMap& map = *gpu_->shadowMap;
@@ -313,6 +327,7 @@ bool Renderer::SetQuality(const RenderQuality& quality, std::string& error) {
 
 void Renderer::Render(Scene& scene, const Camera* camera, int width, int height) {
     timings_ = {};
+    sinceFlush_ = 0;
     auto start = Clock::now();
     Frame frame;
     Prepare(scene, camera, width, height, frame);
@@ -338,7 +353,7 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     if (smoothing_) {
         SmoothEdges(static_cast<unsigned>(target), width, height);
     } else if (stretched) {
-        Stretch(static_cast<unsigned>(target), frame.sceneWidth, frame.sceneHeight, width, height);
+        Stretch(static_cast<unsigned>(target), width, height);
     }
 }
 
@@ -374,14 +389,28 @@ void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height
                  gpu.staging.data(), GL_STREAM_DRAW);
 }
 
+// In runs that end where the triangles since the last flush reach the flushing interval.
 void Renderer::Draw(const DrawBatch& batch, size_t first) {
     const GpuMesh& mesh = gpu_->MeshFor(batch.mesh);
     glBindVertexArray(mesh.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, gpu_->instanceBuffer);
-    PointInstances(first);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(batch.instances.size()));
-    ++timings_.drawCalls;
+    const size_t triangles = std::max<size_t>(static_cast<size_t>(mesh.indexCount) / 3, 1);
+    for (size_t done = 0; done < batch.instances.size();) {
+        size_t run = batch.instances.size() - done;
+        if (trianglesPerFlush_ > 0)
+            run =
+                std::min(run, std::max<size_t>((trianglesPerFlush_ - sinceFlush_) / triangles, 1));
+        PointInstances(first + done);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(run));
+        ++timings_.drawCalls;
+        done += run;
+        sinceFlush_ += run * triangles;
+        if (trianglesPerFlush_ > 0 && sinceFlush_ >= trianglesPerFlush_) {
+            glFlush();
+            sinceFlush_ = 0;
+        }
+    }
 }
 
 // Shadow casters, drawn by their back faces so lit surfaces do not shadow themselves.
@@ -402,9 +431,8 @@ void Renderer::DrawShadows(const Frame& frame) {
     gpu.shadowMap->EndPass();
 }
 
-void Renderer::SetLighting(const Frame& frame) const {
+void Renderer::SetLighting(const Frame& frame, const ShaderProgram& program) const {
     const Lighting& lighting = frame.lighting;
-    const ShaderProgram& program = *gpu_->scene;
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
                        glm::value_ptr(frame.view.viewProjection));
@@ -427,23 +455,37 @@ void Renderer::SetLighting(const Frame& frame) const {
     glUniform1i(program.Uniform("uShadowMap"), 0);
 }
 
-// The sky, then the solid batches, then outlines and see-through ones, into the bound
-// framebuffer at the scene's size.
+void Renderer::DrawSolid(const Frame& frame, bool casters, const ShaderProgram& program) {
+    program.Use();
+    for (size_t i = 0; i < drawList_.solid().size(); ++i) {
+        const DrawBatch& batch = drawList_.solid()[i];
+        if (batch.castShadows == casters) Draw(batch, frame.solid[i]);
+    }
+}
+
+// The sky where nothing solid was drawn: behind everything, and after it so that the depth test
+// spares the sky's pixels where the ground fills the view.
+void Renderer::DrawSky(const Frame& frame) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    gpu_->sky.Use();
+    glUniform3fv(gpu_->sky.Uniform("uZenith"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyZenith)));
+    glUniform3fv(gpu_->sky.Uniform("uHorizon"), 1,
+                 glm::value_ptr(glm::vec3(frame.lighting.skyHorizon)));
+    glBindVertexArray(gpu_->emptyVertexArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+}
+
+// The solid batches, the sky, then outlines and see-through ones, into the bound framebuffer at
+// the scene's size.
 void Renderer::DrawScene(const Frame& frame) {
     Gpu& gpu = *gpu_;
     glViewport(0, 0, frame.sceneWidth, frame.sceneHeight);
     glClear(GL_DEPTH_BUFFER_BIT);
-
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    gpu.sky.Use();
-    glUniform3fv(gpu.sky.Uniform("uZenith"), 1,
-                 glm::value_ptr(glm::vec3(frame.lighting.skyZenith)));
-    glUniform3fv(gpu.sky.Uniform("uHorizon"), 1,
-                 glm::value_ptr(glm::vec3(frame.lighting.skyHorizon)));
-    glBindVertexArray(gpu.emptyVertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
 
     // The camera's view is left-handed, so outward faces arrive clockwise.
     glEnable(GL_DEPTH_TEST);
@@ -453,16 +495,15 @@ void Renderer::DrawScene(const Frame& frame) {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.shadowMap->texture());
-    SetLighting(frame);
-    const ShaderProgram& program = *gpu.scene;
+    const ShaderProgram& program = gpu.ObjectProgram();
+    SetLighting(frame, *gpu.scene);
+    if (&program != gpu.scene.get()) SetLighting(frame, program);
     // Shadow casters (objects) before the rest (mostly ground), so the depth test spares the
     // ground's pixels that objects cover.
-    for (const bool casters : {true, false}) {
-        for (size_t i = 0; i < drawList_.solid().size(); ++i) {
-            const DrawBatch& batch = drawList_.solid()[i];
-            if (batch.castShadows == casters) Draw(batch, frame.solid[i]);
-        }
-    }
+    DrawSolid(frame, true, program);
+    DrawSolid(frame, false, *gpu.scene);
+    DrawSky(frame);
+    program.Use();
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -487,14 +528,19 @@ void Renderer::DrawScene(const Frame& frame) {
     glBindVertexArray(0);
 }
 
-void Renderer::Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height) {
+void Renderer::Stretch(unsigned target, int width, int height) {
     const auto start = Clock::now();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->offscreen.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, fromWidth, fromHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    Gpu& gpu = *gpu_;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    gpu.stretch.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
+    glUniform1i(gpu.stretch.Uniform("uScene"), 0);
+    glBindVertexArray(gpu.emptyVertexArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
     if (measuring_) glFinish();
     timings_.smoothingMs = MillisecondsSince(start);
 }

@@ -9,6 +9,7 @@ namespace stackfort {
 
 class Camera;
 class Scene;
+class ShaderProgram;
 
 // Where a frame's time went, when measuring is on (each pass is waited for, which costs a
 // little; the debug inspector and the benchmark turn it on).
@@ -29,19 +30,23 @@ struct RenderQuality {
     // The scene is drawn at this share of the framebuffer's width and height and stretched to
     // it; the user interface stays sharp at full size.
     float resolutionScale = 1.0f;
-    // Four filtered shadow lookups a pixel instead of one, and a highlight and rim light.
+    // Four filtered shadow lookups a pixel instead of one, and a highlight and rim light;
+    // otherwise objects (all but the ground) are lit at their corners, with one lookup a pixel.
     bool fineShading = true;
     // Casters narrower than this (metres) leave no shadow: the blob shadows under units stand
     // in for theirs.
     float smallestShadowCaster = 0.0f;
+    // A software renderer's threads rasterise what was drawn when it is flushed: handing them
+    // the triangles every this many lets them work while the rest is set up. 0: never.
+    int trianglesPerFlush = 0;
     static RenderQuality For(bool softwareRenderer);
 };
 
 // True when the current context draws on the processor (Mesa's llvmpipe or softpipe).
 bool IsSoftwareRenderer();
 
-// Draws a scene's visible components with OpenGL 3.3: a sky gradient, then shadows from the
-// scene's light, then solid primitives in instanced batches, then see-through ones and bursts.
+// Draws a scene's visible components with OpenGL 3.3: shadows from the scene's light, then solid
+// primitives in instanced batches, a sky gradient behind them, then see-through ones and bursts.
 // Where the framebuffer has no multisampling (software renderers), edge smoothing can draw the
 // scene off screen first and smooth its edges on the way to the framebuffer. Needs a current
 // context from Initialise to destruction.
@@ -71,10 +76,12 @@ private:
     void Prepare(Scene& scene, const Camera* camera, int width, int height, Frame& frame);
     void Draw(const DrawBatch& batch, size_t first);
     void DrawShadows(const Frame& frame);
-    void SetLighting(const Frame& frame) const;
+    void SetLighting(const Frame& frame, const ShaderProgram& program) const;
     void DrawScene(const Frame& frame);
+    void DrawSolid(const Frame& frame, bool casters, const ShaderProgram& program);
+    void DrawSky(const Frame& frame);
     void SmoothEdges(unsigned target, int width, int height);
-    void Stretch(unsigned target, int fromWidth, int fromHeight, int width, int height);
+    void Stretch(unsigned target, int width, int height);
 
     std::unique_ptr<Gpu> gpu_;
     DrawList drawList_;
@@ -83,6 +90,8 @@ private:
     bool smoothing_ = false;
     bool fineShading_ = true;
     float smallestShadowCaster_ = 0.0f;
+    size_t trianglesPerFlush_ = 0;
+    size_t sinceFlush_ = 0;
     float resolutionScale_ = 1.0f;
 };
 

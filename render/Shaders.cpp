@@ -66,7 +66,11 @@ int ShaderProgram::Uniform(const char* name) const {
 
 namespace shaders {
 
-const char* const kSceneVertex = R"(#version 330 core
+namespace {
+
+// The vertex inputs and the transforms the scene's, the objects' and the depth vertex
+// shaders share.
+const char* const kInstanceInputs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aModel0;
@@ -75,6 +79,23 @@ layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColour;   // linear colour, alpha as given
 
+mat4 Model() { return mat4(aModel0, aModel1, aModel2, aModel3); }
+
+// Models are rotations and scales: the inverse transpose is the model over squared scales.
+vec3 WorldNormal(mat4 model) {
+    mat3 m = mat3(model);
+    vec3 squared = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    return normalize(m * (aNormal / max(squared, vec3(1e-8))));
+}
+
+// The sun's projection is orthographic, so the point interpolates exactly across the triangle.
+// It is pushed off the surface along the normal so that lit surfaces do not shadow themselves.
+vec3 InShadowMap(mat4 lightViewProjection, vec3 world, vec3 normal) {
+    return (lightViewProjection * vec4(world + normal * 0.04, 1.0)).xyz * 0.5 + 0.5;
+}
+)";
+
+const char* const kSceneVertexBody = R"(
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 
@@ -84,31 +105,18 @@ out vec4 vColour;
 out vec3 vSun;      // the point in the shadow map: texture coordinates and depth
 
 void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    mat4 model = Model();
     vec4 world = model * vec4(aPosition, 1.0);
-    // Models are rotations and scales: the inverse transpose is the model over squared scales.
-    mat3 m = mat3(model);
-    vec3 squared = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = normalize(m * (aNormal / max(squared, vec3(1e-8))));
+    vNormal = WorldNormal(model);
     vWorld = world.xyz;
     vColour = aColour;
-    // The sun's projection is orthographic, so the point interpolates exactly across the
-    // triangle. It is pushed off the surface along the normal so that lit surfaces do not
-    // shadow themselves.
-    vSun = (uLightViewProjection * vec4(world.xyz + vNormal * 0.04, 1.0)).xyz * 0.5 + 0.5;
+    vSun = InShadowMap(uLightViewProjection, world.xyz, vNormal);
     gl_Position = uViewProjection * world;
 }
 )";
 
-namespace {
-
-// Without its version line: SceneFragment puts that and the shading's fineness first.
-const char* const kSceneFragmentBody = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColour;    // linear
-in vec3 vSun;
-
+// The lighting the scene's fragment shader and the objects' vertex shader share.
+const char* const kLighting = R"(
 uniform vec3 uToLight;          // unit vector towards the sun
 uniform vec3 uLightColour;      // linear, with intensity
 uniform vec3 uAmbientSky;       // linear
@@ -119,10 +127,6 @@ uniform vec3 uCameraPosition;
 uniform float uShadowStrength;
 uniform float uGlow;            // 0 lit normally, 1 shows its own colour (bursts)
 uniform bool uSilhouette;       // flat colour with a bright rim: a hidden object's outline
-uniform sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
-
-out vec4 fragColour;
 
 // Within 0.01 of pow(c, 1 / 2.2) over the colours' range, for two square roots instead of
 // three logarithms and three exponentials.
@@ -131,13 +135,99 @@ vec3 ToDisplay(vec3 c) {
     return 0.85 * root + 0.15 * sqrt(root);
 }
 
-// Share of sunlight reaching the point, fading out towards the rim of the shadowed area so its
-// border never shows. Finely shaded, each tap is a 2x2 filtered comparison and four of them,
-// spread over a texel, make softer edges; otherwise one tap compares one texel.
+// A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
+vec3 Albedo(vec3 colour, vec3 world) {
+    float grain = sin(world.x * 0.55 + world.z * 0.2) * sin(world.z * 0.45 - world.x * 0.15);
+    return colour * (1.0 + 0.06 * grain);
+}
+
+// A hidden object's outline: its colour, brighter where it turns away from the eye.
+vec3 Outline(vec3 colour, vec3 normal, vec3 toEye) {
+    float rim = 1.0 - abs(dot(normal, toEye));
+    return ToDisplay(colour) * (0.7 + 0.6 * rim);
+}
+
+float Diffuse(float facing) {
+    return clamp((facing + 0.2) / 1.2, 0.0, 1.0);
+}
+
+vec3 Ambient(vec3 normal) {
+    return mix(uAmbientGround, uAmbientSky, normal.y * 0.5 + 0.5);
+}
+
+// Glow and fog over the lit colour, then to the display.
+vec3 Finish(vec3 colour, vec3 albedo, float eyeDistance) {
+    colour = mix(colour, albedo * 1.2, uGlow);
+    float fog = smoothstep(uFogRange.x, uFogRange.y, eyeDistance);
+    return ToDisplay(mix(colour, uFogColour, fog));
+}
+
+// How much of the shadow map's verdict counts: none outside the map and fading out towards its
+// rim, so its border never shows.
+float ShadowWeight(vec3 sun) {
+    vec2 rim = min(sun.xy, 1.0 - sun.xy);
+    return sun.z >= 1.0 ? 0.0 : smoothstep(0.0, 0.08, min(rim.x, rim.y));
+}
+)";
+
+// Coarse shading of objects, lit at their corners: the vertex shader works out the display
+// colour a point has in sunlight and in shadow, and the fragment shader only picks between
+// them by one shadow-map lookup. Objects are small against the light's and the fog's changes,
+// and flat faces light evenly anyway.
+const char* const kObjectVertexBody = R"(
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+
+out vec3 vShaded;   // display colours in the shadow of something and in sunlight
+out vec3 vLit;
+out float vAlpha;
+out vec3 vSun;      // the point in the shadow map, its depth less the comparison's bias
+
+void main() {
+    mat4 model = Model();
+    vec4 world = model * vec4(aPosition, 1.0);
+    vec3 normal = WorldNormal(model);
+    vec4 colour = aColour;
+    gl_Position = uViewProjection * world;
+    vAlpha = colour.a;
+    vSun = InShadowMap(uLightViewProjection, world.xyz, normal) - vec3(0.0, 0.0, 0.0015);
+    vec3 toEye = uCameraPosition - world.xyz;
+    float eyeDistance = length(toEye);
+    if (uSilhouette) {
+        vShaded = vLit = Outline(colour.rgb, normal, toEye / eyeDistance);
+        return;
+    }
+    vec3 albedo = Albedo(colour.rgb, world.xyz);
+    float facing = dot(normal, uToLight);
+    vec3 ambient = albedo * Ambient(normal);
+    vec3 direct = albedo * uLightColour * Diffuse(facing);
+    // Faces turned from the sun are in their own shadow whatever the map says.
+    float sunlit = facing > 0.0 ? 1.0 : 1.0 - uShadowStrength;
+    vLit = Finish(ambient + direct * sunlit, albedo, eyeDistance);
+    vec3 shaded = Finish(ambient + direct * (1.0 - uShadowStrength), albedo, eyeDistance);
+    vShaded = mix(vLit, shaded, ShadowWeight(vSun));
+}
+)";
+
+// Without its version line and the shared lighting: SceneFragment puts those and the shading's
+// fineness first.
+const char* const kSceneFragmentBody = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColour;    // linear
+in vec3 vSun;
+
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+
+out vec4 fragColour;
+
+// Share of sunlight reaching the point. Finely shaded, each tap is a 2x2 filtered comparison
+// and four of them, spread over a texel, make softer edges; otherwise one tap compares one
+// texel.
 float Sunlight() {
-    vec2 rim = min(vSun.xy, 1.0 - vSun.xy);
-    float edge = smoothstep(0.0, 0.08, min(rim.x, rim.y));
-    if (edge <= 0.0 || vSun.z >= 1.0) return 1.0;
+    float weight = ShadowWeight(vSun);
+    if (weight <= 0.0) return 1.0;
     vec3 at = vec3(vSun.xy, vSun.z - 0.0015);
 #if FINE_SHADING
     vec2 t = uShadowTexel * 0.75;
@@ -148,7 +238,7 @@ float Sunlight() {
 #else
     float lit = texture(uShadowMap, at);
 #endif
-    return mix(1.0, lit, edge);
+    return mix(1.0, lit, weight);
 }
 
 // x to the 40th, by squaring.
@@ -161,24 +251,17 @@ float Shine(float x) {
 
 void main() {
     vec3 normal = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
-    if (uSilhouette) {
-        float rim = 1.0 - abs(dot(normal, normalize(uCameraPosition - vWorld)));
-        fragColour = vec4(ToDisplay(vColour.rgb) * (0.7 + 0.6 * rim), vColour.a);
-        return;
-    }
-    // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
-    float grain = sin(vWorld.x * 0.55 + vWorld.z * 0.2) * sin(vWorld.z * 0.45 - vWorld.x * 0.15);
-    vec3 albedo = vColour.rgb * (1.0 + 0.06 * grain);
     vec3 toEye = uCameraPosition - vWorld;
     float eyeDistance = length(toEye);
     toEye /= eyeDistance;
-
+    if (uSilhouette) {
+        fragColour = vec4(Outline(vColour.rgb, normal, toEye), vColour.a);
+        return;
+    }
+    vec3 albedo = Albedo(vColour.rgb, vWorld);
     float facing = dot(normal, uToLight);
-    float diffuse = clamp((facing + 0.2) / 1.2, 0.0, 1.0);
     float sun = facing > 0.0 ? mix(1.0, Sunlight(), uShadowStrength) : 1.0 - uShadowStrength;
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, normal.y * 0.5 + 0.5);
-
-    vec3 colour = albedo * (ambient + uLightColour * diffuse * sun);
+    vec3 colour = albedo * (Ambient(normal) + uLightColour * Diffuse(facing) * sun);
 #if FINE_SHADING
     // A faint highlight, and the sky's light on the rims.
     vec3 halfway = normalize(uToLight + toEye);
@@ -186,41 +269,55 @@ void main() {
     float rim = 1.0 - max(dot(normal, toEye), 0.0);
     colour += uAmbientSky * (rim * rim * rim) * 0.1;
 #endif
-    colour = mix(colour, albedo * 1.2, uGlow);
-
-    float fog = smoothstep(uFogRange.x, uFogRange.y, eyeDistance);
-    colour = mix(colour, uFogColour, fog);
-    fragColour = vec4(ToDisplay(colour), vColour.a);
+    fragColour = vec4(Finish(colour, albedo, eyeDistance), vColour.a);
 }
 )";
 
 }  // namespace
 
-std::string SceneFragment(bool fine) {
-    return std::string("#version 330 core\n#define FINE_SHADING ") + (fine ? "1" : "0") + "\n" +
-           kSceneFragmentBody;
+std::string SceneVertex() {
+    return std::string(kInstanceInputs) + kSceneVertexBody;
 }
 
-const char* const kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
+std::string SceneFragment(bool fine) {
+    return std::string("#version 330 core\n#define FINE_SHADING ") + (fine ? "1" : "0") + "\n" +
+           kLighting + kSceneFragmentBody;
+}
 
+std::string ObjectVertex() {
+    return std::string(kInstanceInputs) + kLighting + kObjectVertexBody;
+}
+
+const char* const kObjectFragment = R"(#version 330 core
+in vec3 vShaded;
+in vec3 vLit;
+in float vAlpha;
+in vec3 vSun;
+
+uniform sampler2DShadow uShadowMap;
+
+out vec4 fragColour;
+
+void main() {
+    fragColour = vec4(mix(vShaded, vLit, texture(uShadowMap, vSun)), vAlpha);
+}
+)";
+
+std::string DepthVertex() {
+    return std::string(kInstanceInputs) + R"(
 uniform mat4 uLightViewProjection;
 
 void main() {
-    gl_Position = uLightViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) *
-                  vec4(aPosition, 1.0);
+    gl_Position = uLightViewProjection * Model() * vec4(aPosition, 1.0);
 }
 )";
+}
 
 const char* const kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle behind everything, from the horizon colour at the bottom of the
+// A full-screen triangle at the far plane, from the horizon colour at the bottom of the
 // screen to the zenith colour at the top.
 const char* const kSkyVertex = R"(#version 330 core
 out float vHeight;
@@ -238,6 +335,25 @@ uniform vec3 uHorizon;
 out vec4 fragColour;
 void main() {
     fragColour = vec4(mix(uHorizon, uZenith, smoothstep(0.0, 1.0, vHeight)), 1.0);
+}
+)";
+
+// The scene drawn at a smaller size, stretched over the framebuffer by one filtered lookup a
+// pixel, as a quad of two triangles.
+const char* const kStretchVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vUv = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kStretchFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColour;
+void main() {
+    fragColour = texture(uScene, vUv);
 }
 )";
 

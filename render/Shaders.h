@@ -26,14 +26,20 @@ private:
 // matrix's columns, 6 colour.
 namespace shaders {
 
-extern const char* const kSceneVertex;
-// The lit scene's fragment shader. Fine shading takes four filtered shadow taps (softer edges)
+// The lit scene, lit at each pixel. Fine shading takes four filtered shadow taps (softer edges)
 // and adds a highlight and rim light.
+std::string SceneVertex();
 std::string SceneFragment(bool fine);
-extern const char* const kDepthVertex;
+// Objects lit at their corners, with one shadow lookup a pixel: coarse shading for a software
+// renderer, whose time goes on every pixel's shading. Takes the scene's uniforms.
+std::string ObjectVertex();
+extern const char* const kObjectFragment;
+std::string DepthVertex();
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kStretchVertex;
+extern const char* const kStretchFragment;
 extern const char* const kEdgeSmoothVertex;
 extern const char* const kEdgeSmoothFragment;
 
