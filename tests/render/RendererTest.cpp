@@ -54,12 +54,14 @@ protected:
     }
 
     void TearDown() override {
-        if (!context_) return;
-        renderer_.reset();  // its buffers and programs go while the context is current
-        glDeleteFramebuffers(1, &target_);
-        glDeleteRenderbuffers(2, buffers_);
-        SDL_GL_DeleteContext(context_);
-        SDL_DestroyWindow(window_);
+        if (context_) {
+            renderer_.reset();  // its buffers and programs go while the context is current
+            glDeleteFramebuffers(1, &target_);
+            glDeleteRenderbuffers(2, buffers_);
+            SDL_GL_DeleteContext(context_);
+        }
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();  // each SetUp initialises SDL again
     }
 
     // The software renderer's settings, drawn at full size so that pixels are not stretched.
