@@ -28,10 +28,6 @@ namespace {
 // Bodies heavier or lighter than this range make Bullet's solver misbehave.
 constexpr float kMinimumMass = 1e-4f;
 
-// User index 2 of an object listed as moved since its bounds were computed (Bullet starts it
-// at -1).
-constexpr int kListed = 1;
-
 // Bad sizes, masses and layers are reported and replaced by usable ones.
 void Warn(const Component& component, const std::string& message) {
     LogWarning(LogSource(component), "{}", message);
@@ -345,7 +341,7 @@ void BulletWorld::NeedsRebuild(BodyEntry& entry) {
 void BulletWorld::TearDown(ColliderEntry& entry) {
     if (entry.object && !entry.body) staticsChanged_ = true;
     if (entry.object) {
-        ForgetStaleAabb(*entry.object);
+        ForgetStaleAabb(*entry.object, entry.bounds);
         world_->removeCollisionObject(entry.object.get());
         entry.object.reset();
     }
@@ -363,7 +359,7 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
     entry.shape.reset();
     entry.body = nullptr;
     entry.part = false;
-    entry.canSweep = false;
+    entry.bounds.canSweep = false;
 }
 
 void BulletWorld::BuildShape(ColliderEntry& entry) {
@@ -448,7 +444,6 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     object->setCollisionFlags(flags);
     entry.pose = ColliderPose(entry);
     object->setWorldTransform(ToBullet(entry.pose));
-    entry.placedMatrix = entry.transform->localToWorldMatrix();
     world_->addCollisionObject(object.get(), static_cast<int>(LayerMatrix::Bit(entry.layer)),
                                static_cast<int>(layers_.MaskOf(entry.layer)));
     entry.object = std::move(object);
@@ -499,7 +494,7 @@ void BulletWorld::Remove(Rigidbody& rigidbody) {
     rigidbody.velocity_ = ToGlm(Motion(*entry).getLinearVelocity());
     rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
     DetachAll(*entry);
-    ForgetStaleAabb(*entry->body);
+    ForgetStaleAabb(*entry->body, entry->bounds);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
     if (entry->dirty) std::erase(pendingBodies_, entry);
     bodies_[entry->index].reset();
@@ -579,6 +574,11 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
+    if (entry.kinematic && !rigidbody.isKinematic()) {
+        // Its simulated pose starts where the transform put it (see SyncBody).
+        entry.bulletPosition = entry.transformPosition;
+        entry.bulletRotation = entry.transformRotation;
+    }
     entry.kinematic = rigidbody.isKinematic();
     entry.continuous = rigidbody.continuousDetection();
 
@@ -701,7 +701,7 @@ void BulletWorld::Sync(float step) {
             SyncCollider(*part);
         for (ColliderEntry* trigger : body->triggers)
             SyncCollider(*trigger);
-        if (stepping && body->canSweep) MarkSweeping(*body);
+        if (stepping && body->bounds.canSweep) MarkSweeping(*body);
         RefreshStaleAabbs(stepping);
     }
     for (ColliderEntry* entry : Statics())
@@ -727,9 +727,9 @@ const std::vector<ColliderEntry*>& BulletWorld::Statics() {
 
 // Its bounds span its motion in the step, moved or not, and so do those of its triggers.
 void BulletWorld::MarkSweeping(BodyEntry& entry) {
-    MarkAabbStale(*entry.body);
+    MarkAabbStale(entry);
     for (ColliderEntry* trigger : entry.triggers) {
-        if (trigger->canSweep && trigger->object) MarkAabbStale(*trigger->object);
+        if (trigger->bounds.canSweep && trigger->object) MarkAabbStale(*trigger);
     }
 }
 
@@ -751,12 +751,17 @@ void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step
 }  // namespace
 
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
+// Poses are written to Bullet's objects directly: their update revision, a line of its own
+// that nothing here reads, is left alone.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     Transform& t = *entry.transform;
-    if (entry.movePosition) t.SetPosition(*entry.movePosition);
-    if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
-    entry.movePosition.reset();
-    entry.moveRotation.reset();
+    if (entry.movePending) {
+        if (entry.movePosition) t.SetPosition(*entry.movePosition);
+        if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
+        entry.movePosition.reset();
+        entry.moveRotation.reset();
+        entry.movePending = false;
+    }
     btRigidBody& body = *entry.body;
     const glm::vec3 position = t.position();
     const glm::quat rotation = t.rotation();
@@ -766,19 +771,23 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         entry.motionStep = step;
         entry.motionPending = true;
     }
-    entry.canSweep = entry.continuous && kinematic;
-    if (entry.canSweep) {
+    entry.bounds.canSweep = entry.continuous && kinematic;
+    if (entry.bounds.canSweep) {
         entry.sweepFrom = body.getWorldTransform();
         sweepers_.push_back(&entry);
     }
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
-        body.setWorldTransform(pose);
-        MarkAabbStale(body);
+        body.getWorldTransform() = pose;
+        MarkAabbStale(entry);
+        entry.transformPosition = position;
+        entry.transformRotation = rotation;
         // A dynamic body is teleported; a kinematic one moves, and its velocity follows.
-        if (!kinematic) body.setInterpolationWorldTransform(pose);
-        entry.transformPosition = entry.bulletPosition = position;
-        entry.transformRotation = entry.bulletRotation = rotation;
+        if (!kinematic) {
+            body.setInterpolationWorldTransform(pose);
+            entry.bulletPosition = position;
+            entry.bulletRotation = rotation;
+        }
     }
 }
 
@@ -833,27 +842,28 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
     entry.body->compound->updateChildTransform(child, local);
-    MarkAabbStale(*entry.body->body);
+    MarkAabbStale(*entry.body);
 }
 
+// The pose is all that is placed of the transform (its scale goes into the shape), so an
+// unchanged pose needs nothing, and nothing more of the transform is read than the pose.
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     btCollisionObject& object = *entry.object;
-    entry.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
-    if (entry.canSweep) entry.sweepFrom = object.getWorldTransform();
-    const Transform& t = *entry.transform;
-    if (t.localToWorldMatrix() == entry.placedMatrix) return;
-    entry.placedMatrix = t.localToWorldMatrix();
-    if (t.lossyScale() != entry.scale) {
+    entry.bounds.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
+    if (entry.bounds.canSweep) entry.sweepFrom = object.getWorldTransform();
+    if (entry.transform->lossyScale() != entry.scale) {
         rebuilds_.push_back(&entry);
         return;
     }
-    entry.pose = ColliderPose(entry);
-    object.setWorldTransform(ToBullet(entry.pose));
+    const PhysicsPose pose = ColliderPose(entry);
+    if (pose.position == entry.pose.position && pose.rotation == entry.pose.rotation) return;
+    entry.pose = pose;
+    object.getWorldTransform() = ToBullet(pose);
     // Sleeping statics are left out of the step's refresh.
     if (entry.body) {
-        MarkAabbStale(object);
+        MarkAabbStale(entry);
     } else {
-        world_->updateSingleAabb(&object);
+        RefreshAabb(object);
     }
 }
 
@@ -888,7 +898,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
         if (position == entry->bulletPosition && rotation == entry->bulletRotation) continue;
-        MarkAabbStale(*entry->body);
+        MarkAabbStale(*entry);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
         Transform& t = *entry->transform;
@@ -909,33 +919,62 @@ void BulletWorld::PrepareQuery() {
 
 // Moved since its bounds were refreshed: the syncs refresh what they mark as they go; what a
 // step moved waits for the sweeps or the next query.
-void BulletWorld::MarkAabbStale(btCollisionObject& object) {
-    if (object.getUserIndex2() == kListed) return;
-    object.setUserIndex2(kListed);
-    staleAabbs_.push_back(&object);
+void BulletWorld::MarkAabbStale(BodyEntry& entry) {
+    MarkAabbStale(*entry.body, entry.bounds, entry.sweepFrom);
+}
+
+void BulletWorld::MarkAabbStale(ColliderEntry& entry) {
+    MarkAabbStale(*entry.object, entry.bounds, entry.sweepFrom);
+}
+
+void BulletWorld::MarkAabbStale(btCollisionObject& object, BoundsState& state,
+                                const btTransform& sweepFrom) {
+    if (state.listed) return;
+    state.listed = true;
+    staleAabbs_.push_back({&object, &state, &sweepFrom});
 }
 
 // Before the object is freed.
-void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
-    if (object.getUserIndex2() != kListed) return;
-    object.setUserIndex2(0);
-    std::erase(staleAabbs_, &object);
+void BulletWorld::ForgetStaleAabb(btCollisionObject& object, BoundsState& state) {
+    if (!state.listed) return;
+    state.listed = false;
+    std::erase_if(staleAabbs_, [&](const StaleBounds& stale) { return stale.object == &object; });
 }
 
 // Stepping, a swept mover's bounds span its motion since the last step, so its sweep needs to
 // look only at what it is paired with.
 void BulletWorld::RefreshStaleAabbs(bool stepping) {
-    for (btCollisionObject* object : staleAabbs_) {
-        object->setUserIndex2(0);
-        if (!object->getBroadphaseHandle()) continue;  // a body with no solid collider
-        const btTransform* from = stepping ? SweptFrom(*object) : nullptr;
-        if (from) {
-            SetSweptAabb(*object, *from);
+    for (const StaleBounds& stale : staleAabbs_) {
+        stale.state->listed = false;
+        btCollisionObject& object = *stale.object;
+        if (!object.getBroadphaseHandle()) continue;  // a body with no solid collider
+        if (stepping && stale.state->canSweep) {
+            SetSweptAabb(object, *stale.sweepFrom);
         } else {
-            world_->updateSingleAabb(object);
+            RefreshAabb(object);
         }
     }
     staleAabbs_.clear();
+}
+
+// Bullet's own refresh, without reading the parts of the object it needs only for dynamic
+// bodies (their bounds reach ahead along their motion) and for runaway bounds, left to it.
+void BulletWorld::RefreshAabb(btCollisionObject& object) {
+    if (!object.isStaticOrKinematicObject()) {
+        world_->updateSingleAabb(&object);
+        return;
+    }
+    btVector3 min, max;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    min -= threshold;
+    max += threshold;
+    if (!object.isStaticObject() && (max - min).length2() >= btScalar(1e12)) {
+        world_->updateSingleAabb(&object);
+        return;
+    }
+    broadphase_->setAabb(object.getBroadphaseHandle(), min, max, dispatcher_.get());
 }
 
 void BulletWorld::SetSweptAabb(btCollisionObject& object, const btTransform& from) {
@@ -1059,21 +1098,6 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
     return callback.hit;
 }
 
-const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const {
-    switch (object.getUserIndex()) {
-        case kColliderOwner: {
-            const auto& entry = *static_cast<const ColliderEntry*>(object.getUserPointer());
-            return entry.canSweep ? &entry.sweepFrom : nullptr;
-        }
-        case kBodyOwner: {
-            const auto& entry = *static_cast<const BodyEntry*>(object.getUserPointer());
-            return entry.canSweep ? &entry.sweepFrom : nullptr;
-        }
-        default:
-            return nullptr;
-    }
-}
-
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
@@ -1092,7 +1116,7 @@ void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) 
             }
         }
         for (ColliderEntry* trigger : entry->triggers) {
-            if (!trigger->canSweep || !trigger->object) continue;
+            if (!trigger->bounds.canSweep || !trigger->object) continue;
             if (auto* found = FirstSweepHit(*trigger, trigger->sweepFrom,
                                             trigger->object->getWorldTransform(), fraction)) {
                 mover = trigger;

@@ -70,25 +70,31 @@ enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
 
 // ---- Entries ----
 
-// What a registered collider became in Bullet. What every step's sync reads comes first, so
-// that a crowd's sync touches few cache lines of each entry.
-struct ColliderEntry {
-    Collider* collider = nullptr;
+// Whether an object's bounds wait to be refreshed, and whether it sweeps: kept by its entry, in
+// the line the sync reads, rather than in Bullet's object.
+struct BoundsState {
+    bool listed = false;    // in BulletWorld's list of stale bounds
+    bool canSweep = false;  // the entry's sweepFrom holds the pose of the previous step
+};
+
+// What a registered collider became in Bullet. What every step's sync reads fills the first
+// cache line, so that a crowd's sync touches one line of each entry.
+struct alignas(64) ColliderEntry {
     const Transform* transform = nullptr;       // the collider's own
-    BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
-    std::unique_ptr<btConvexShape> shape;       // freed after the object that holds it
     std::unique_ptr<btCollisionObject> object;  // when not a part
+    BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
     const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
     int layer = 0;
-    bool dirty = false;  // listed to be (re)built before the next use
-    bool part = false;   // a solid child of the body's compound
+    bool part = false;  // a solid child of the body's compound
     bool trigger = false;
-    bool canSweep = false;         // sweepFrom holds the pose of the previous step
-    glm::vec3 scale{1.0f};         // lossy scale the shape was built for
-    glm::mat4 placedMatrix{0.0f};  // the transform's matrix at the last placement
-    PhysicsPose pose;              // where that object was placed last
-    glm::vec3 center{0.0f};        // the collider's, as built
+    BoundsState bounds;
+    glm::vec3 scale{1.0f};   // lossy scale the shape was built for
+    glm::vec3 center{0.0f};  // the collider's, as built
 
+    Collider* collider = nullptr;
+    PhysicsPose pose;                      // where that object was placed last
+    std::unique_ptr<btConvexShape> shape;  // freed after the object that holds it
+    bool dirty = false;                    // listed to be (re)built before the next use
     BulletWorld* world = nullptr;
     size_t index = 0;        // in BulletWorld's colliders until the next compaction
     ColliderShape geometry;  // scaled, sanitised
@@ -96,31 +102,34 @@ struct ColliderEntry {
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
-// What a registered rigid body became in Bullet; what every step's sync reads comes first.
-struct BodyEntry {
-    Rigidbody* rigidbody = nullptr;
-    Transform* transform = nullptr;             // the rigid body's own
-    std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
+// What a registered rigid body became in Bullet. The first cache line is what every step's
+// sync reads, the second what it writes of a kinematic body, the third the lists it walks.
+struct alignas(64) BodyEntry {
+    Transform* transform = nullptr;  // the rigid body's own
     std::unique_ptr<btRigidBody> body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The settings as last applied (isKinematic, continuousDetection).
     bool kinematic = false;
     bool continuous = false;
-    bool canSweep = false;
     bool motionPending = false;
-    bool dirty = false;              // listed: its compound must be rebuilt
-    glm::vec3 bulletPosition{0.0f};  // the simulated pose last written to the transform
-    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
-    std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
-    std::optional<glm::vec3> movePosition;
-    std::optional<glm::quat> moveRotation;
+    bool movePending = false;  // movePosition or moveRotation holds a value
+    BoundsState bounds;
     // A kinematic body's motion over the last step, turned into velocities when they are asked
     // for or a dynamic body may meet it.
-    float motionStep = 0.0f;
     btTransform motionFrom = btTransform::getIdentity();
+    std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
+    std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
+    float motionStep = 0.0f;
 
+    Rigidbody* rigidbody = nullptr;
+    std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
+    bool dirty = false;                         // listed: its compound must be rebuilt
+    // The simulated pose last written to the transform; a kinematic body's is its transform's.
+    glm::vec3 bulletPosition{0.0f};
+    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::optional<glm::vec3> movePosition;
+    std::optional<glm::quat> moveRotation;
     size_t index = 0;  // in BulletWorld's bodies until the next compaction
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
     uint32_t layerBits = 0;                                     // union over the parts
@@ -203,12 +212,13 @@ private:
     void RefreshFilters();
     void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();
-    void MarkAabbStale(btCollisionObject& object);
-    void ForgetStaleAabb(btCollisionObject& object);
+    void MarkAabbStale(BodyEntry& entry);
+    void MarkAabbStale(ColliderEntry& entry);
+    void MarkAabbStale(btCollisionObject& object, BoundsState& state, const btTransform& sweepFrom);
+    void ForgetStaleAabb(btCollisionObject& object, BoundsState& state);
     void RefreshStaleAabbs(bool stepping);
+    void RefreshAabb(btCollisionObject& object);
     void SetSweptAabb(btCollisionObject& object, const btTransform& from);
-    // Where a mover swept this step started, null for any other object.
-    const btTransform* SweptFrom(const btCollisionObject& object) const;
 
     // Stepping
     void ForgetUnsolvedContactPoints();
@@ -245,9 +255,14 @@ private:
     bool staticsChanged_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
-    // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
-    // it is listed).
-    std::vector<btCollisionObject*> staleAabbs_;
+    // Objects moved since their bounds were computed, each once (its entry's bounds say it is
+    // listed), with where a sweep of theirs starts.
+    struct StaleBounds {
+        btCollisionObject* object;
+        BoundsState* state;
+        const btTransform* sweepFrom;
+    };
+    std::vector<StaleBounds> staleAabbs_;
     std::vector<const btCollisionObject*> queryScratch_;
     std::vector<ContactTracker::Contact> contacts_;  // this step's, kept for their room
 };
