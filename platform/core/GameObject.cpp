@@ -66,6 +66,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& ty
                      name_);
     component->object_ = this;
     component->type_ = &type;
+    hooksUnused_ = 0;
     Component& attached = *component;
     components_.push_back(std::move(component));
     scene_->IndexComponent(attached);
