@@ -70,6 +70,8 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // Its object moved to another layer.
+    virtual void OnLayerChanged() {}
 
     // Physics callbacks, delivered after each fixed step to both objects' components; the
     // defaults report themselves unused too, so objects none of whose components listen are

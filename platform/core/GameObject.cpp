@@ -21,6 +21,16 @@ void GameObject::SetActive(bool active) {
     RefreshActiveInHierarchy();
 }
 
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    // Indexed: a hook may add components.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        if (!component.IsDestroyed()) component.OnLayerChanged();
+    }
+}
+
 void GameObject::OnParentChanged() {
     RefreshActiveInHierarchy();
 }

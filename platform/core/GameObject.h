@@ -30,7 +30,8 @@ public:
     void SetActive(bool active);
 
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    // Tells its components when the layer changes, so none of them needs to look every frame.
+    void SetLayer(int layer);
 
     // Added to a running, active object, the component is awakened and enabled at once.
     template <class T>

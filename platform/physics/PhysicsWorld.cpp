@@ -305,6 +305,10 @@ void PhysicsWorld::MarkChanged(Collider& collider) {
     impl_->MarkChanged(collider);
 }
 
+void PhysicsWorld::MarkLayerChanged(Collider& collider) {
+    impl_->MarkLayerChanged(collider);
+}
+
 void PhysicsWorld::Add(Rigidbody& body) {
     if (body.world_) return;
     body.world_ = this;

@@ -310,6 +310,7 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
     if (!entry) return;
     TearDown(*entry);
     if (entry->dirty) std::erase(pendingColliders_, entry);
+    if (entry->relayered) std::erase(relayered_, entry);
     colliders_[entry->index].reset();
     collider.entry_ = nullptr;
     needsCompaction_ = true;
@@ -323,6 +324,13 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
 
 void BulletWorld::MarkChanged(Collider& collider) {
     if (collider.entry_) NeedsBuild(*collider.entry_);
+}
+
+void BulletWorld::MarkLayerChanged(Collider& collider) {
+    ColliderEntry* entry = collider.entry_;
+    if (!entry || entry->relayered) return;
+    entry->relayered = true;
+    relayered_.push_back(entry);
 }
 
 void BulletWorld::NeedsBuild(ColliderEntry& entry) {
@@ -693,6 +701,7 @@ void BulletWorld::RebuildPendingBodies() {
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
+    ApplyLayerChanges();
     sweepers_.clear();
     const bool stepping = step > 0.0f;
     for (auto& body : bodies_) {
@@ -711,6 +720,23 @@ void BulletWorld::Sync(float step) {
     rebuilds_.clear();
     RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
+}
+
+// A built collider takes its object's new layer; one still to be built takes it then.
+void BulletWorld::ApplyLayerChanges() {
+    for (ColliderEntry* entry : relayered_) {
+        entry->relayered = false;
+        if (!entry->part && !entry->object) continue;
+        const int layer = ValidLayer(*entry);
+        if (layer == entry->layer) continue;
+        entry->layer = layer;
+        if (entry->part) {
+            NeedsRebuild(*entry->body);
+        } else {
+            filtersDirty_ = true;
+        }
+    }
+    relayered_.clear();
 }
 
 // The colliders of no body, in registration order; listed again only when one comes or goes.
@@ -810,15 +836,6 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
     if (entry.transform->parent() != entry.parent) {
         rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
-    }
-    const int layer = ValidLayer(entry);
-    if (layer != entry.layer) {
-        entry.layer = layer;
-        if (entry.part) {
-            NeedsRebuild(*entry.body);
-        } else {
-            filtersDirty_ = true;
-        }
     }
     if (entry.part) {
         SyncPart(entry);

@@ -91,19 +91,23 @@ struct alignas(64) ColliderEntry {
     glm::vec3 scale{1.0f};   // lossy scale the shape was built for
     glm::vec3 center{0.0f};  // the collider's, as built
 
+    // What queries and trigger pairs read, in the second and third lines.
     Collider* collider = nullptr;
-    PhysicsPose pose;                      // where that object was placed last
+    PhysicsPose pose;                                // where that object was placed last
+    ColliderShape geometry;                          // scaled, sanitised
+    btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
+
+    BulletWorld* world = nullptr;
     std::unique_ptr<btConvexShape> shape;  // freed after the object that holds it
     bool dirty = false;                    // listed to be (re)built before the next use
-    BulletWorld* world = nullptr;
-    size_t index = 0;        // in BulletWorld's colliders until the next compaction
-    ColliderShape geometry;  // scaled, sanitised
-    btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
+    bool relayered = false;                // listed: its object's layer changed
+    size_t index = 0;                      // in BulletWorld's colliders until the next compaction
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
 // What a registered rigid body became in Bullet. The first cache line is what every step's
-// sync reads, the second what it writes of a kinematic body, the third the lists it walks.
+// sync reads, the second what it writes of a kinematic body, the third the lists it walks and
+// the layers pairs are filtered by.
 struct alignas(64) BodyEntry {
     Transform* transform = nullptr;  // the rigid body's own
     std::unique_ptr<btRigidBody> body;
@@ -121,6 +125,8 @@ struct alignas(64) BodyEntry {
     std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
     std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
     float motionStep = 0.0f;
+    uint32_t layerBits = 0;  // union over the parts
+    uint32_t layerMask = 0;
 
     Rigidbody* rigidbody = nullptr;
     std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
@@ -132,9 +138,7 @@ struct alignas(64) BodyEntry {
     std::optional<glm::quat> moveRotation;
     size_t index = 0;  // in BulletWorld's bodies until the next compaction
     std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
-    uint32_t layerBits = 0;                                     // union over the parts
-    uint32_t layerMask = 0;
-    btTransform sweepFrom = btTransform::getIdentity();  // while it can sweep
+    btTransform sweepFrom = btTransform::getIdentity();         // while it can sweep
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
@@ -151,6 +155,8 @@ public:
     void Add(Collider& collider);
     void Remove(Collider& collider, bool exits);
     void MarkChanged(Collider& collider);
+    // Its object's layer changed: taken up by the next sync.
+    void MarkLayerChanged(Collider& collider);
     void Add(Rigidbody& rigidbody);
     void Remove(Rigidbody& rigidbody);
     void ApplySettings(Rigidbody& rigidbody);
@@ -202,6 +208,7 @@ private:
     // Syncing
     void BuildPending();
     void Sync(float step);
+    void ApplyLayerChanges();
     const std::vector<ColliderEntry*>& Statics();
     void MarkSweeping(BodyEntry& entry);
     void SyncBody(BodyEntry& entry, float step);
@@ -249,9 +256,10 @@ private:
     // What to build before the next use, each listed once (its dirty flag says so).
     std::vector<ColliderEntry*> pendingColliders_;
     std::vector<BodyEntry*> pendingBodies_;
-    std::vector<BodyEntry*> sweepers_;      // continuous kinematic bodies, as of the last sync
-    std::vector<ColliderEntry*> rebuilds_;  // found by the sync, built after it
-    std::vector<ColliderEntry*> statics_;   // see Statics()
+    std::vector<ColliderEntry*> relayered_;  // each listed once (its relayered flag says so)
+    std::vector<BodyEntry*> sweepers_;       // continuous kinematic bodies, as of the last sync
+    std::vector<ColliderEntry*> rebuilds_;   // found by the sync, built after it
+    std::vector<ColliderEntry*> statics_;    // see Statics()
     bool staticsChanged_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
