@@ -295,7 +295,7 @@ PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
 // ---- Building ----
 
 void BulletWorld::Add(Collider& collider) {
-    auto entry = std::make_unique<ColliderEntry>();
+    auto entry = colliderPool_.Make();
     entry->collider = &collider;
     entry->transform = &collider.transform();
     entry->world = this;
@@ -434,7 +434,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
 }
 
 void BulletWorld::BuildStandalone(ColliderEntry& entry) {
-    auto object = std::make_unique<btCollisionObject>();
+    auto object = objectPool_.Make();
     object->setCollisionShape(entry.shape.get());
     object->setUserIndex(kColliderOwner);
     object->setUserPointer(&entry);
@@ -471,7 +471,7 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
 }
 
 void BulletWorld::Add(Rigidbody& rigidbody) {
-    auto entry = std::make_unique<BodyEntry>();
+    auto entry = bodyPool_.Make();
     entry->rigidbody = &rigidbody;
     entry->transform = &rigidbody.transform();
     entry->index = bodies_.size();
@@ -479,7 +479,7 @@ void BulletWorld::Add(Rigidbody& rigidbody) {
     const Transform& t = rigidbody.transform();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, entry->compound.get());
     info.m_startWorldTransform = ToBullet(t.position(), t.rotation());
-    entry->body = std::make_unique<btRigidBody>(info);
+    entry->body = rigidBodyPool_.Make(info);
     entry->body->setUserIndex(kBodyOwner);
     entry->body->setUserPointer(entry.get());
     entry->body->forceActivationState(DISABLE_DEACTIVATION);
@@ -657,8 +657,8 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
 namespace {
 
 // Drops the removed entries; only those after the first gap move and are renumbered.
-template <class Entry>
-void Squeeze(std::vector<std::unique_ptr<Entry>>& entries) {
+template <class EntryPtr>
+void Squeeze(std::vector<EntryPtr>& entries) {
     const auto gap = std::find(entries.begin(), entries.end(), nullptr);
     const auto first = static_cast<size_t>(gap - entries.begin());
     entries.erase(std::remove(gap, entries.end(), nullptr), entries.end());

@@ -19,6 +19,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/core/ObjectPool.h"
 #include "platform/physics/ColliderShape.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
@@ -81,7 +82,7 @@ struct BoundsState {
 // cache line, so that a crowd's sync touches one line of each entry.
 struct alignas(64) ColliderEntry {
     const Transform* transform = nullptr;       // the collider's own
-    std::unique_ptr<btCollisionObject> object;  // when not a part
+    ObjectPool<btCollisionObject>::Ptr object;  // when not a part
     BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
     const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
     int layer = 0;
@@ -110,7 +111,7 @@ struct alignas(64) ColliderEntry {
 // the layers pairs are filtered by.
 struct alignas(64) BodyEntry {
     Transform* transform = nullptr;  // the rigid body's own
-    std::unique_ptr<btRigidBody> body;
+    ObjectPool<btRigidBody>::Ptr body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The settings as last applied (isKinematic, continuousDetection).
@@ -251,8 +252,15 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
-    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order; null = removed
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    // Entries and Bullet's objects of each kind lie in memory in the order they were made, so
+    // that the sync's passes over a crowd, in that order too, read memory in order. They outlive
+    // the lists below.
+    ObjectPool<btCollisionObject> objectPool_;
+    ObjectPool<btRigidBody> rigidBodyPool_;
+    ObjectPool<ColliderEntry> colliderPool_;
+    ObjectPool<BodyEntry> bodyPool_;
+    std::vector<ObjectPool<ColliderEntry>::Ptr> colliders_;  // registration order; null = removed
+    std::vector<ObjectPool<BodyEntry>::Ptr> bodies_;
     // What to build before the next use, each listed once (its dirty flag says so).
     std::vector<ColliderEntry*> pendingColliders_;
     std::vector<BodyEntry*> pendingBodies_;
