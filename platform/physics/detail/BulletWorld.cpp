@@ -475,7 +475,7 @@ void BulletWorld::Add(Rigidbody& rigidbody) {
     entry->rigidbody = &rigidbody;
     entry->transform = &rigidbody.transform();
     entry->index = bodies_.size();
-    entry->compound = std::make_unique<btCompoundShape>();
+    entry->compound = compoundPool_.Make();
     const Transform& t = rigidbody.transform();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, entry->compound.get());
     info.m_startWorldTransform = ToBullet(t.position(), t.rotation());
@@ -562,7 +562,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
     btRigidBody& body = *entry.body;
     const bool wasInWorld = body.isInWorld();
     if (wasInWorld) world_->removeRigidBody(&body);
-    auto compound = std::make_unique<btCompoundShape>();
+    auto compound = compoundPool_.Make();
     entry.layerBits = 0;
     entry.layerMask = 0;
     for (ColliderEntry* part : entry.parts) {

@@ -130,7 +130,7 @@ struct alignas(64) BodyEntry {
     uint32_t layerMask = 0;
 
     Rigidbody* rigidbody = nullptr;
-    std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
+    ObjectPool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
     bool dirty = false;                         // listed: its compound must be rebuilt
     // The simulated pose last written to the transform; a kinematic body's is its transform's.
     glm::vec3 bulletPosition{0.0f};
@@ -257,6 +257,7 @@ private:
     // the lists below.
     ObjectPool<btCollisionObject> objectPool_;
     ObjectPool<btRigidBody> rigidBodyPool_;
+    ObjectPool<btCompoundShape> compoundPool_;
     ObjectPool<ColliderEntry> colliderPool_;
     ObjectPool<BodyEntry> bodyPool_;
     std::vector<ObjectPool<ColliderEntry>::Ptr> colliders_;  // registration order; null = removed
