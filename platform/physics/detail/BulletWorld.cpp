@@ -385,7 +385,7 @@ void BulletWorld::BuildShape(ColliderEntry& entry) {
     const ColliderShape& g = entry.geometry;
     switch (g.kind) {
         case ColliderShape::Kind::Box: {
-            auto box = std::make_unique<btBoxShape>(ToBullet(g.halfExtents));
+            ShapePtr box = shapePools_.Make<btBoxShape>(ToBullet(g.halfExtents));
             // Bullet rounds box corners by the margin: keep it small beside small boxes.
             const float smallest = std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
             box->setMargin(std::min(box->getMargin(), 0.2f * smallest));
@@ -393,16 +393,16 @@ void BulletWorld::BuildShape(ColliderEntry& entry) {
             break;
         }
         case ColliderShape::Kind::Sphere:
-            entry.shape = std::make_unique<btSphereShape>(g.radius);
+            entry.shape = shapePools_.Make<btSphereShape>(g.radius);
             break;
         case ColliderShape::Kind::Capsule: {
             const float segment = g.SegmentLength();
             if (g.axis == 0) {
-                entry.shape = std::make_unique<btCapsuleShapeX>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShapeX>(g.radius, segment);
             } else if (g.axis == 2) {
-                entry.shape = std::make_unique<btCapsuleShapeZ>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShapeZ>(g.radius, segment);
             } else {
-                entry.shape = std::make_unique<btCapsuleShape>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShape>(g.radius, segment);
             }
             break;
         }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -69,6 +70,37 @@ inline PhysicsPose ToPose(const btTransform& t) {
 // What a Bullet collision object's user index says its user pointer is.
 enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
 
+// ---- Shapes ----
+
+// A leaf shape, returned to the pool of its concrete kind.
+struct ShapeDeleter {
+    void (*destroy)(void* pool, btConvexShape* shape) = nullptr;
+    void* pool = nullptr;
+    void operator()(btConvexShape* shape) const { destroy(pool, shape); }
+};
+using ShapePtr = std::unique_ptr<btConvexShape, ShapeDeleter>;
+
+// One pool per kind of leaf shape, so that a crowd's shapes lie in the order they were made.
+class ShapePools {
+public:
+    template <class Shape, class... Args>
+    ShapePtr Make(Args&&... args) {
+        auto& pool = std::get<ObjectPool<Shape>>(pools_);
+        return ShapePtr(pool.Create(std::forward<Args>(args)...),
+                        ShapeDeleter{&Destroy<Shape>, &pool});
+    }
+
+private:
+    template <class Shape>
+    static void Destroy(void* pool, btConvexShape* shape) {
+        static_cast<ObjectPool<Shape>*>(pool)->Destroy(static_cast<Shape*>(shape));
+    }
+
+    std::tuple<ObjectPool<btBoxShape>, ObjectPool<btSphereShape>, ObjectPool<btCapsuleShape>,
+               ObjectPool<btCapsuleShapeX>, ObjectPool<btCapsuleShapeZ>>
+        pools_;
+};
+
 // ---- Entries ----
 
 // Whether an object's bounds wait to be refreshed, and whether it sweeps: kept by its entry, in
@@ -99,10 +131,10 @@ struct alignas(64) ColliderEntry {
     btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
 
     BulletWorld* world = nullptr;
-    std::unique_ptr<btConvexShape> shape;  // freed after the object that holds it
-    bool dirty = false;                    // listed to be (re)built before the next use
-    bool relayered = false;                // listed: its object's layer changed
-    size_t index = 0;                      // in BulletWorld's colliders until the next compaction
+    ShapePtr shape;          // freed after the object that holds it
+    bool dirty = false;      // listed to be (re)built before the next use
+    bool relayered = false;  // listed: its object's layer changed
+    size_t index = 0;        // in BulletWorld's colliders until the next compaction
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
@@ -137,9 +169,9 @@ struct alignas(64) BodyEntry {
     glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::optional<glm::vec3> movePosition;
     std::optional<glm::quat> moveRotation;
-    size_t index = 0;  // in BulletWorld's bodies until the next compaction
-    std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
-    btTransform sweepFrom = btTransform::getIdentity();         // while it can sweep
+    size_t index = 0;                     // in BulletWorld's bodies until the next compaction
+    std::vector<ShapePtr> retiredShapes;  // freed with the old compound
+    btTransform sweepFrom = btTransform::getIdentity();  // while it can sweep
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
@@ -258,6 +290,7 @@ private:
     ObjectPool<btCollisionObject> objectPool_;
     ObjectPool<btRigidBody> rigidBodyPool_;
     ObjectPool<btCompoundShape> compoundPool_;
+    ShapePools shapePools_;
     ObjectPool<ColliderEntry> colliderPool_;
     ObjectPool<BodyEntry> bodyPool_;
     std::vector<ObjectPool<ColliderEntry>::Ptr> colliders_;  // registration order; null = removed
