@@ -91,8 +91,10 @@ std::span<ColliderEntry* const> LeavesOf(const btCollisionObject& object, Collid
         case kColliderOwner:
             single = static_cast<ColliderEntry*>(object.getUserPointer());
             return {&single, 1};
-        case kBodyOwner:
-            return static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+        case kBodyOwner: {
+            const auto& parts = static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+            return {parts.begin(), parts.size()};
+        }
         default:
             return {};
     }
@@ -356,12 +358,12 @@ void BulletWorld::TearDown(ColliderEntry& entry) {
     if (entry.body) {
         BodyEntry& body = *entry.body;
         if (entry.part) {
-            std::erase(body.parts, &entry);
+            body.parts.Remove(&entry);
             // The compound still points at the shape until it is rebuilt.
             body.retiredShapes.push_back(std::move(entry.shape));
             NeedsRebuild(body);
         } else {
-            std::erase(body.triggers, &entry);
+            body.triggers.Remove(&entry);
         }
     }
     entry.shape.reset();
@@ -426,7 +428,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
     }
     entry.body = body;
     if (body) {
-        body->triggers.push_back(&entry);
+        body->triggers.PushBack(&entry);
     } else {
         staticsChanged_ = true;
     }
@@ -466,7 +468,7 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
                          [](const ColliderEntry* x, const ColliderEntry* y) {
                              return x->collider->creationIndex() < y->collider->creationIndex();
                          });
-    body.parts.insert(at, &entry);
+    body.parts.Insert(static_cast<size_t>(at - body.parts.begin()), &entry);
     NeedsRebuild(body);
 }
 
@@ -553,8 +555,8 @@ void BulletWorld::DetachAll(BodyEntry& entry) {
         trigger->body = nullptr;
         NeedsBuild(*trigger);
     }
-    entry.parts.clear();
-    entry.triggers.clear();
+    entry.parts.Clear();
+    entry.triggers.Clear();
 }
 
 void BulletWorld::RebuildCompound(BodyEntry& entry) {

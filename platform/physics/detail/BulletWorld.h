@@ -27,6 +27,7 @@
 #include "platform/physics/detail/GridBroadphase.h"
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
+#include "platform/physics/detail/ShortList.h"
 
 namespace stackfort {
 
@@ -155,8 +156,8 @@ struct alignas(64) BodyEntry {
     // A kinematic body's motion over the last step, turned into velocities when they are asked
     // for or a dynamic body may meet it.
     btTransform motionFrom = btTransform::getIdentity();
-    std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
-    std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
+    ShortList<ColliderEntry> parts;     // compound child i is parts[i]; in creation order
+    ShortList<ColliderEntry> triggers;  // attached triggers, objects of their own
     float motionStep = 0.0f;
     uint32_t layerBits = 0;  // union over the parts
     uint32_t layerMask = 0;
