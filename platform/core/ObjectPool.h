@@ -3,13 +3,23 @@
 // Objects of one type in blocks of kBlock, handed out in order while none has been returned, so
 // that objects made one after another lie one after another in memory and a pass over them in
 // the order they were made reads memory in order. A returned slot is reused by the next object
-// made (last returned, first reused). Addresses stay put for an object's whole life.
+// made (last returned, first reused). Addresses stay put for an object's whole life. Under
+// AddressSanitizer a slot not in use is poisoned, so that a use after return is still caught.
 
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define STACKFORT_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define STACKFORT_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define STACKFORT_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define STACKFORT_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace stackfort {
 
@@ -27,7 +37,10 @@ public:
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
     // Every object must have been destroyed by then.
-    ~ObjectPool() = default;
+    ~ObjectPool() {
+        for (auto& block : blocks_)
+            STACKFORT_POOL_UNPOISON(block.get(), sizeof(Slot) * kBlock);
+    }
 
     template <class... Args>
     T* Create(Args&&... args) {
@@ -42,6 +55,7 @@ public:
     void Destroy(T* object) {
         if (!object) return;
         object->~T();
+        STACKFORT_POOL_POISON(object, sizeof(T));
         free_.push_back(object);
         --live_;
     }
@@ -58,6 +72,7 @@ private:
         if (!free_.empty()) {
             void* slot = free_.back();
             free_.pop_back();
+            STACKFORT_POOL_UNPOISON(slot, sizeof(T));
             return slot;
         }
         if (used_ == kBlock || blocks_.empty()) {
