@@ -132,7 +132,7 @@ struct alignas(64) ColliderEntry {
     btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
 
     BulletWorld* world = nullptr;
-    ShapePtr shape;          // freed after the object that holds it
+    ShapePtr shape;          // freed after the object holding it (TearDown)
     bool dirty = false;      // listed to be (re)built before the next use
     bool relayered = false;  // listed: its object's layer changed
     size_t index = 0;        // in BulletWorld's colliders until the next compaction
@@ -143,7 +143,8 @@ struct alignas(64) ColliderEntry {
 // sync reads, the second what it writes of a kinematic body, the third the lists it walks and
 // the layers pairs are filtered by.
 struct alignas(64) BodyEntry {
-    Transform* transform = nullptr;  // the rigid body's own
+    Transform* transform = nullptr;             // the rigid body's own
+    ObjectPool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
     ObjectPool<btRigidBody>::Ptr body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -163,8 +164,7 @@ struct alignas(64) BodyEntry {
     uint32_t layerMask = 0;
 
     Rigidbody* rigidbody = nullptr;
-    ObjectPool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
-    bool dirty = false;                         // listed: its compound must be rebuilt
+    bool dirty = false;  // listed: its compound must be rebuilt
     // The simulated pose last written to the transform; a kinematic body's is its transform's.
     glm::vec3 bulletPosition{0.0f};
     glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
