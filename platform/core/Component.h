@@ -70,18 +70,30 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
+    // Its object moved to another layer.
+    virtual void OnLayerChanged() {}
 
-    // Physics callbacks, delivered after each fixed step to both objects' components.
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
-    virtual void OnCollisionEnter(Collider& /*other*/) {}
-    virtual void OnCollisionStay(Collider& /*other*/) {}
-    virtual void OnCollisionExit(Collider& /*other*/) {}
+    // Physics callbacks, delivered after each fixed step to both objects' components; the
+    // defaults report themselves unused too, so objects none of whose components listen are
+    // passed over.
+    virtual void OnTriggerEnter(Collider& /*other*/) { hooksUnused_ |= kTriggerEnterHook; }
+    virtual void OnTriggerStay(Collider& /*other*/) { hooksUnused_ |= kTriggerStayHook; }
+    virtual void OnTriggerExit(Collider& /*other*/) { hooksUnused_ |= kTriggerExitHook; }
+    virtual void OnCollisionEnter(Collider& /*other*/) { hooksUnused_ |= kCollisionEnterHook; }
+    virtual void OnCollisionStay(Collider& /*other*/) { hooksUnused_ |= kCollisionStayHook; }
+    virtual void OnCollisionExit(Collider& /*other*/) { hooksUnused_ |= kCollisionExitHook; }
 
     static constexpr unsigned kFixedUpdateHook = 1;
     static constexpr unsigned kUpdateHook = 2;
     static constexpr unsigned kLateUpdateHook = 4;
+    static constexpr unsigned kTriggerEnterHook = 8;
+    static constexpr unsigned kTriggerStayHook = 16;
+    static constexpr unsigned kTriggerExitHook = 32;
+    static constexpr unsigned kCollisionEnterHook = 64;
+    static constexpr unsigned kCollisionStayHook = 128;
+    static constexpr unsigned kCollisionExitHook = 256;
+    // Whether its default ran: the component does not implement the hook.
+    bool HookUnused(unsigned hook) const { return (hooksUnused_ & hook) != 0; }
 
 private:
     friend class GameObject;

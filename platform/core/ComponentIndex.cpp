@@ -30,21 +30,28 @@ void ComponentIndex::Remove(const Component& component) {
                   [&](const Entry& entry) { return entry.component == &component; });
 }
 
-void ComponentIndex::NoteDestroyed(const Component& component) {
+void ComponentIndex::NoteDestroyed(Component& component, uint64_t objectOrder,
+                                   uint64_t attachOrder) {
     auto found = listOfType_.find(typeid(component));
-    if (found != listOfType_.end()) lists_[found->second].destroyed.push_back(&component);
+    if (found == listOfType_.end()) return;
+    lists_[found->second].destroyed.push_back({objectOrder, attachOrder, &component});
 }
 
-// By address: a large scene's components are not each visited for a few destroyed ones.
+// By place in scene order: only the entries from the earliest destroyed one on are visited, so
+// a large scene's old components are not each read for a few short-lived ones.
 void ComponentIndex::Purge() {
     for (List& list : lists_) {
         if (list.destroyed.empty()) continue;
-        std::sort(list.destroyed.begin(), list.destroyed.end());
-        std::erase_if(list.entries, [&](const Entry& entry) {
-            return std::binary_search(list.destroyed.begin(), list.destroyed.end(),
-                                      entry.component);
+        std::vector<Entry>& destroyed = list.destroyed;
+        std::sort(destroyed.begin(), destroyed.end());
+        const auto from =
+            std::lower_bound(list.entries.begin(), list.entries.end(), destroyed.front());
+        const auto kept = std::remove_if(from, list.entries.end(), [&](const Entry& entry) {
+            const auto at = std::lower_bound(destroyed.begin(), destroyed.end(), entry);
+            return at != destroyed.end() && at->component == entry.component;
         });
-        list.destroyed.clear();
+        list.entries.erase(kept, list.entries.end());
+        destroyed.clear();
     }
 }
 

@@ -27,7 +27,8 @@ public:
     // The component leaves the scene alive (it moves to another scene).
     void Remove(const Component& component);
     // The component is destroyed (or about to be); it is skipped, and dropped at the next Purge.
-    void NoteDestroyed(const Component& component);
+    // The orders are those it was added with.
+    void NoteDestroyed(Component& component, uint64_t objectOrder, uint64_t attachOrder);
     // Drops destroyed components; call while their memory is still there.
     void Purge();
     void Clear();
@@ -63,7 +64,7 @@ private:
     };
     struct List {
         std::vector<Entry> entries;
-        std::vector<const Component*> destroyed;  // still in entries until the next purge
+        std::vector<Entry> destroyed;  // still in entries until the next purge
     };
     // The lists whose type is a match for one queried type, and the lists not yet decided.
     struct Matches {

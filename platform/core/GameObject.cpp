@@ -21,6 +21,16 @@ void GameObject::SetActive(bool active) {
     RefreshActiveInHierarchy();
 }
 
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    // Indexed: a hook may add components.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        if (!component.IsDestroyed()) component.OnLayerChanged();
+    }
+}
+
 void GameObject::OnParentChanged() {
     RefreshActiveInHierarchy();
 }
@@ -66,6 +76,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo& ty
                      name_);
     component->object_ = this;
     component->type_ = &type;
+    hooksUnused_ = 0;
     Component& attached = *component;
     components_.push_back(std::move(component));
     scene_->IndexComponent(attached);

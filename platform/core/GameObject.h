@@ -30,7 +30,8 @@ public:
     void SetActive(bool active);
 
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    // Tells its components when the layer changes, so none of them needs to look every frame.
+    void SetLayer(int layer);
 
     // Added to a running, active object, the component is awakened and enabled at once.
     template <class T>
@@ -79,6 +80,10 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Hooks (Component::k...Hook) that none of its components implements, once each was
+    // called; a component added since may implement them.
+    bool HookUnused(unsigned hook) const { return (hooksUnused_ & hook) != 0; }
+    void NoteHookUnused(unsigned hook) { hooksUnused_ |= hook; }
 
     // Part of the running scene, as opposed to a template waiting to be copied.
     bool inScene() const { return inScene_; }
@@ -101,6 +106,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;
+    unsigned hooksUnused_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool inScene_ = false;

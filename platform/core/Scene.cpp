@@ -452,7 +452,9 @@ void Scene::DestroyComponentNow(Component& component) {
     // Its delayed calls and queued start now see a dead reference; the update lists and the
     // index by type drop it in one pass for the whole frame (see DestroyQueued).
     component.MarkDestroyed();
-    if (component.gameObject().inScene_) index_.NoteDestroyed(component);
+    GameObject& object = component.gameObject();
+    if (object.inScene_)
+        index_.NoteDestroyed(component, object.sceneOrder_, component.attachOrder_);
 }
 
 // Appends the tree's objects to `destroyed`.

@@ -55,6 +55,10 @@ void Collider::OnDisable() {
     if (world_) world_->Remove(*this);
 }
 
+void Collider::OnLayerChanged() {
+    if (world_) world_->MarkLayerChanged(*this);
+}
+
 void Collider::ShapeChanged() {
     if (world_) world_->MarkChanged(*this);
 }

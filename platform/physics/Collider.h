@@ -48,6 +48,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnLayerChanged() override;
 
 protected:
     // Derived setters call this once their shape changed.

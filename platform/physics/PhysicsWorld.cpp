@@ -305,6 +305,10 @@ void PhysicsWorld::MarkChanged(Collider& collider) {
     impl_->MarkChanged(collider);
 }
 
+void PhysicsWorld::MarkLayerChanged(Collider& collider) {
+    impl_->MarkLayerChanged(collider);
+}
+
 void PhysicsWorld::Add(Rigidbody& body) {
     if (body.world_) return;
     body.world_ = this;
@@ -367,8 +371,10 @@ void PhysicsWorld::AddBodyForce(Rigidbody& body, glm::vec3 force, ForceMode mode
 
 void PhysicsWorld::MoveBody(Rigidbody& body, const glm::vec3* position, const glm::quat* rotation) {
     if (!body.entry_) return;
-    if (position) body.entry_->movePosition = *position;
-    if (rotation) body.entry_->moveRotation = *rotation;
+    BodyEntry& entry = *body.entry_;
+    if (position) entry.movePosition = *position;
+    if (rotation) entry.moveRotation = *rotation;
+    entry.movePending = entry.movePosition || entry.moveRotation;
 }
 
 }  // namespace stackfort

@@ -99,6 +99,7 @@ private:
     void Remove(Collider& collider);
     void Discard(Collider& collider);
     void MarkChanged(Collider& collider);
+    void MarkLayerChanged(Collider& collider);
 
     void Add(Rigidbody& body);
     void Remove(Rigidbody& body);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <glm/geometric.hpp>
 
@@ -684,6 +685,19 @@ void NavCrowd::LayOut() {
     for (Agent& agent : agents_) {
         if (agent.crowdIndex >= 0) agent.crowdIndex = moved[static_cast<size_t>(agent.crowdIndex)];
     }
+    FollowCrowdOrder();
+}
+
+// The agents in the order of their slots in the crowd (those off the mesh last), so that the
+// frame's passes over them read the crowd's agents, and their paths' memory, in order too.
+void NavCrowd::FollowCrowdOrder() {
+    const auto place = [](const Agent& agent) {
+        return agent.crowdIndex >= 0 ? agent.crowdIndex : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(agents_.begin(), agents_.end(),
+                     [&](const Agent& a, const Agent& b) { return place(a) < place(b); });
+    for (size_t i = 0; i < agents_.size(); ++i)
+        agents_[i].component->slot_ = static_cast<int>(i);
 }
 
 std::optional<glm::vec3> NavCrowd::NearestPoint(glm::vec3 position, float maxDistance) const {

@@ -151,6 +151,7 @@ private:
     void WritePose(Agent& agent, float deltaTime);
     void WritePosition(Agent& agent);
     void LayOut();
+    void FollowCrowdOrder();
 
     const NavigationSettings& settings_;
     NavMeshPtr mesh_;

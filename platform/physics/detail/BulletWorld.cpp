@@ -28,10 +28,6 @@ namespace {
 // Bodies heavier or lighter than this range make Bullet's solver misbehave.
 constexpr float kMinimumMass = 1e-4f;
 
-// User index 2 of an object listed as moved since its bounds were computed (Bullet starts it
-// at -1).
-constexpr int kListed = 1;
-
 // Bad sizes, masses and layers are reported and replaced by usable ones.
 void Warn(const Component& component, const std::string& message) {
     LogWarning(LogSource(component), "{}", message);
@@ -95,8 +91,10 @@ std::span<ColliderEntry* const> LeavesOf(const btCollisionObject& object, Collid
         case kColliderOwner:
             single = static_cast<ColliderEntry*>(object.getUserPointer());
             return {&single, 1};
-        case kBodyOwner:
-            return static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+        case kBodyOwner: {
+            const auto& parts = static_cast<const BodyEntry*>(object.getUserPointer())->parts;
+            return {parts.begin(), parts.size()};
+        }
         default:
             return {};
     }
@@ -299,7 +297,7 @@ PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
 // ---- Building ----
 
 void BulletWorld::Add(Collider& collider) {
-    auto entry = std::make_unique<ColliderEntry>();
+    auto entry = colliderPool_.Make();
     entry->collider = &collider;
     entry->transform = &collider.transform();
     entry->world = this;
@@ -314,6 +312,7 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
     if (!entry) return;
     TearDown(*entry);
     if (entry->dirty) std::erase(pendingColliders_, entry);
+    if (entry->relayered) std::erase(relayered_, entry);
     colliders_[entry->index].reset();
     collider.entry_ = nullptr;
     needsCompaction_ = true;
@@ -327,6 +326,13 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
 
 void BulletWorld::MarkChanged(Collider& collider) {
     if (collider.entry_) NeedsBuild(*collider.entry_);
+}
+
+void BulletWorld::MarkLayerChanged(Collider& collider) {
+    ColliderEntry* entry = collider.entry_;
+    if (!entry || entry->relayered) return;
+    entry->relayered = true;
+    relayered_.push_back(entry);
 }
 
 void BulletWorld::NeedsBuild(ColliderEntry& entry) {
@@ -345,25 +351,25 @@ void BulletWorld::NeedsRebuild(BodyEntry& entry) {
 void BulletWorld::TearDown(ColliderEntry& entry) {
     if (entry.object && !entry.body) staticsChanged_ = true;
     if (entry.object) {
-        ForgetStaleAabb(*entry.object);
+        ForgetStaleAabb(*entry.object, entry.bounds);
         world_->removeCollisionObject(entry.object.get());
         entry.object.reset();
     }
     if (entry.body) {
         BodyEntry& body = *entry.body;
         if (entry.part) {
-            std::erase(body.parts, &entry);
+            body.parts.Remove(&entry);
             // The compound still points at the shape until it is rebuilt.
             body.retiredShapes.push_back(std::move(entry.shape));
             NeedsRebuild(body);
         } else {
-            std::erase(body.triggers, &entry);
+            body.triggers.Remove(&entry);
         }
     }
     entry.shape.reset();
     entry.body = nullptr;
     entry.part = false;
-    entry.canSweep = false;
+    entry.bounds.canSweep = false;
 }
 
 void BulletWorld::BuildShape(ColliderEntry& entry) {
@@ -381,7 +387,7 @@ void BulletWorld::BuildShape(ColliderEntry& entry) {
     const ColliderShape& g = entry.geometry;
     switch (g.kind) {
         case ColliderShape::Kind::Box: {
-            auto box = std::make_unique<btBoxShape>(ToBullet(g.halfExtents));
+            ShapePtr box = shapePools_.Make<btBoxShape>(ToBullet(g.halfExtents));
             // Bullet rounds box corners by the margin: keep it small beside small boxes.
             const float smallest = std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
             box->setMargin(std::min(box->getMargin(), 0.2f * smallest));
@@ -389,16 +395,16 @@ void BulletWorld::BuildShape(ColliderEntry& entry) {
             break;
         }
         case ColliderShape::Kind::Sphere:
-            entry.shape = std::make_unique<btSphereShape>(g.radius);
+            entry.shape = shapePools_.Make<btSphereShape>(g.radius);
             break;
         case ColliderShape::Kind::Capsule: {
             const float segment = g.SegmentLength();
             if (g.axis == 0) {
-                entry.shape = std::make_unique<btCapsuleShapeX>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShapeX>(g.radius, segment);
             } else if (g.axis == 2) {
-                entry.shape = std::make_unique<btCapsuleShapeZ>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShapeZ>(g.radius, segment);
             } else {
-                entry.shape = std::make_unique<btCapsuleShape>(g.radius, segment);
+                entry.shape = shapePools_.Make<btCapsuleShape>(g.radius, segment);
             }
             break;
         }
@@ -422,7 +428,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
     }
     entry.body = body;
     if (body) {
-        body->triggers.push_back(&entry);
+        body->triggers.PushBack(&entry);
     } else {
         staticsChanged_ = true;
     }
@@ -430,7 +436,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
 }
 
 void BulletWorld::BuildStandalone(ColliderEntry& entry) {
-    auto object = std::make_unique<btCollisionObject>();
+    auto object = objectPool_.Make();
     object->setCollisionShape(entry.shape.get());
     object->setUserIndex(kColliderOwner);
     object->setUserPointer(&entry);
@@ -448,7 +454,6 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     object->setCollisionFlags(flags);
     entry.pose = ColliderPose(entry);
     object->setWorldTransform(ToBullet(entry.pose));
-    entry.placedMatrix = entry.transform->localToWorldMatrix();
     world_->addCollisionObject(object.get(), static_cast<int>(LayerMatrix::Bit(entry.layer)),
                                static_cast<int>(layers_.MaskOf(entry.layer)));
     entry.object = std::move(object);
@@ -463,20 +468,20 @@ void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
                          [](const ColliderEntry* x, const ColliderEntry* y) {
                              return x->collider->creationIndex() < y->collider->creationIndex();
                          });
-    body.parts.insert(at, &entry);
+    body.parts.Insert(static_cast<size_t>(at - body.parts.begin()), &entry);
     NeedsRebuild(body);
 }
 
 void BulletWorld::Add(Rigidbody& rigidbody) {
-    auto entry = std::make_unique<BodyEntry>();
+    auto entry = bodyPool_.Make();
     entry->rigidbody = &rigidbody;
     entry->transform = &rigidbody.transform();
     entry->index = bodies_.size();
-    entry->compound = std::make_unique<btCompoundShape>();
+    entry->compound = compoundPool_.Make();
     const Transform& t = rigidbody.transform();
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, entry->compound.get());
     info.m_startWorldTransform = ToBullet(t.position(), t.rotation());
-    entry->body = std::make_unique<btRigidBody>(info);
+    entry->body = rigidBodyPool_.Make(info);
     entry->body->setUserIndex(kBodyOwner);
     entry->body->setUserPointer(entry.get());
     entry->body->forceActivationState(DISABLE_DEACTIVATION);
@@ -499,7 +504,7 @@ void BulletWorld::Remove(Rigidbody& rigidbody) {
     rigidbody.velocity_ = ToGlm(Motion(*entry).getLinearVelocity());
     rigidbody.angularVelocity_ = ToGlm(entry->body->getAngularVelocity());
     DetachAll(*entry);
-    ForgetStaleAabb(*entry->body);
+    ForgetStaleAabb(*entry->body, entry->bounds);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
     if (entry->dirty) std::erase(pendingBodies_, entry);
     bodies_[entry->index].reset();
@@ -550,8 +555,8 @@ void BulletWorld::DetachAll(BodyEntry& entry) {
         trigger->body = nullptr;
         NeedsBuild(*trigger);
     }
-    entry.parts.clear();
-    entry.triggers.clear();
+    entry.parts.Clear();
+    entry.triggers.Clear();
 }
 
 void BulletWorld::RebuildCompound(BodyEntry& entry) {
@@ -559,7 +564,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
     btRigidBody& body = *entry.body;
     const bool wasInWorld = body.isInWorld();
     if (wasInWorld) world_->removeRigidBody(&body);
-    auto compound = std::make_unique<btCompoundShape>();
+    auto compound = compoundPool_.Make();
     entry.layerBits = 0;
     entry.layerMask = 0;
     for (ColliderEntry* part : entry.parts) {
@@ -579,6 +584,11 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
     Rigidbody& rigidbody = *entry.rigidbody;
     btRigidBody& body = *entry.body;
     if (body.isInWorld()) world_->removeRigidBody(&body);
+    if (entry.kinematic && !rigidbody.isKinematic()) {
+        // Its simulated pose starts where the transform put it (see SyncBody).
+        entry.bulletPosition = entry.transformPosition;
+        entry.bulletRotation = entry.transformRotation;
+    }
     entry.kinematic = rigidbody.isKinematic();
     entry.continuous = rigidbody.continuousDetection();
 
@@ -649,8 +659,8 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
 namespace {
 
 // Drops the removed entries; only those after the first gap move and are renumbered.
-template <class Entry>
-void Squeeze(std::vector<std::unique_ptr<Entry>>& entries) {
+template <class EntryPtr>
+void Squeeze(std::vector<EntryPtr>& entries) {
     const auto gap = std::find(entries.begin(), entries.end(), nullptr);
     const auto first = static_cast<size_t>(gap - entries.begin());
     entries.erase(std::remove(gap, entries.end(), nullptr), entries.end());
@@ -693,6 +703,7 @@ void BulletWorld::RebuildPendingBodies() {
 void BulletWorld::Sync(float step) {
     Compact();
     BuildPending();
+    ApplyLayerChanges();
     sweepers_.clear();
     const bool stepping = step > 0.0f;
     for (auto& body : bodies_) {
@@ -701,7 +712,7 @@ void BulletWorld::Sync(float step) {
             SyncCollider(*part);
         for (ColliderEntry* trigger : body->triggers)
             SyncCollider(*trigger);
-        if (stepping && body->canSweep) MarkSweeping(*body);
+        if (stepping && body->bounds.canSweep) MarkSweeping(*body);
         RefreshStaleAabbs(stepping);
     }
     for (ColliderEntry* entry : Statics())
@@ -711,6 +722,23 @@ void BulletWorld::Sync(float step) {
     rebuilds_.clear();
     RebuildPendingBodies();
     if (filtersDirty_) RefreshFilters();
+}
+
+// A built collider takes its object's new layer; one still to be built takes it then.
+void BulletWorld::ApplyLayerChanges() {
+    for (ColliderEntry* entry : relayered_) {
+        entry->relayered = false;
+        if (!entry->part && !entry->object) continue;
+        const int layer = ValidLayer(*entry);
+        if (layer == entry->layer) continue;
+        entry->layer = layer;
+        if (entry->part) {
+            NeedsRebuild(*entry->body);
+        } else {
+            filtersDirty_ = true;
+        }
+    }
+    relayered_.clear();
 }
 
 // The colliders of no body, in registration order; listed again only when one comes or goes.
@@ -727,9 +755,9 @@ const std::vector<ColliderEntry*>& BulletWorld::Statics() {
 
 // Its bounds span its motion in the step, moved or not, and so do those of its triggers.
 void BulletWorld::MarkSweeping(BodyEntry& entry) {
-    MarkAabbStale(*entry.body);
+    MarkAabbStale(entry);
     for (ColliderEntry* trigger : entry.triggers) {
-        if (trigger->canSweep && trigger->object) MarkAabbStale(*trigger->object);
+        if (trigger->bounds.canSweep && trigger->object) MarkAabbStale(*trigger);
     }
 }
 
@@ -751,12 +779,17 @@ void SetKinematicVelocity(btRigidBody& body, const btTransform& from, float step
 }  // namespace
 
 // Kinematic bodies follow their transforms; dynamic ones are teleported when code moved them.
+// Poses are written to Bullet's objects directly: their update revision, a line of its own
+// that nothing here reads, is left alone.
 void BulletWorld::SyncBody(BodyEntry& entry, float step) {
     Transform& t = *entry.transform;
-    if (entry.movePosition) t.SetPosition(*entry.movePosition);
-    if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
-    entry.movePosition.reset();
-    entry.moveRotation.reset();
+    if (entry.movePending) {
+        if (entry.movePosition) t.SetPosition(*entry.movePosition);
+        if (entry.moveRotation) t.SetRotation(*entry.moveRotation);
+        entry.movePosition.reset();
+        entry.moveRotation.reset();
+        entry.movePending = false;
+    }
     btRigidBody& body = *entry.body;
     const glm::vec3 position = t.position();
     const glm::quat rotation = t.rotation();
@@ -766,19 +799,23 @@ void BulletWorld::SyncBody(BodyEntry& entry, float step) {
         entry.motionStep = step;
         entry.motionPending = true;
     }
-    entry.canSweep = entry.continuous && kinematic;
-    if (entry.canSweep) {
+    entry.bounds.canSweep = entry.continuous && kinematic;
+    if (entry.bounds.canSweep) {
         entry.sweepFrom = body.getWorldTransform();
         sweepers_.push_back(&entry);
     }
     if (position != entry.transformPosition || rotation != entry.transformRotation) {
         const btTransform pose = ToBullet(position, rotation);
-        body.setWorldTransform(pose);
-        MarkAabbStale(body);
+        body.getWorldTransform() = pose;
+        MarkAabbStale(entry);
+        entry.transformPosition = position;
+        entry.transformRotation = rotation;
         // A dynamic body is teleported; a kinematic one moves, and its velocity follows.
-        if (!kinematic) body.setInterpolationWorldTransform(pose);
-        entry.transformPosition = entry.bulletPosition = position;
-        entry.transformRotation = entry.bulletRotation = rotation;
+        if (!kinematic) {
+            body.setInterpolationWorldTransform(pose);
+            entry.bulletPosition = position;
+            entry.bulletRotation = rotation;
+        }
     }
 }
 
@@ -802,15 +839,6 @@ void BulletWorld::SyncCollider(ColliderEntry& entry) {
         rebuilds_.push_back(&entry);  // re-parented: maybe onto another body now
         return;
     }
-    const int layer = ValidLayer(entry);
-    if (layer != entry.layer) {
-        entry.layer = layer;
-        if (entry.part) {
-            NeedsRebuild(*entry.body);
-        } else {
-            filtersDirty_ = true;
-        }
-    }
     if (entry.part) {
         SyncPart(entry);
     } else {
@@ -833,27 +861,28 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
     entry.body->compound->updateChildTransform(child, local);
-    MarkAabbStale(*entry.body->body);
+    MarkAabbStale(*entry.body);
 }
 
+// The pose is all that is placed of the transform (its scale goes into the shape), so an
+// unchanged pose needs nothing, and nothing more of the transform is read than the pose.
 void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     btCollisionObject& object = *entry.object;
-    entry.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
-    if (entry.canSweep) entry.sweepFrom = object.getWorldTransform();
-    const Transform& t = *entry.transform;
-    if (t.localToWorldMatrix() == entry.placedMatrix) return;
-    entry.placedMatrix = t.localToWorldMatrix();
-    if (t.lossyScale() != entry.scale) {
+    entry.bounds.canSweep = entry.body && entry.body->continuous && entry.body->kinematic;
+    if (entry.bounds.canSweep) entry.sweepFrom = object.getWorldTransform();
+    if (entry.transform->lossyScale() != entry.scale) {
         rebuilds_.push_back(&entry);
         return;
     }
-    entry.pose = ColliderPose(entry);
-    object.setWorldTransform(ToBullet(entry.pose));
+    const PhysicsPose pose = ColliderPose(entry);
+    if (pose.position == entry.pose.position && pose.rotation == entry.pose.rotation) return;
+    entry.pose = pose;
+    object.getWorldTransform() = ToBullet(pose);
     // Sleeping statics are left out of the step's refresh.
     if (entry.body) {
-        MarkAabbStale(object);
+        MarkAabbStale(entry);
     } else {
-        world_->updateSingleAabb(&object);
+        RefreshAabb(object);
     }
 }
 
@@ -888,7 +917,7 @@ void BulletWorld::WriteBackDynamicBodies() {
         const glm::vec3 position = ToGlm(pose.getOrigin());
         const glm::quat rotation = ToGlm(pose.getRotation());
         if (position == entry->bulletPosition && rotation == entry->bulletRotation) continue;
-        MarkAabbStale(*entry->body);
+        MarkAabbStale(*entry);
         entry->bulletPosition = position;
         entry->bulletRotation = rotation;
         Transform& t = *entry->transform;
@@ -909,33 +938,62 @@ void BulletWorld::PrepareQuery() {
 
 // Moved since its bounds were refreshed: the syncs refresh what they mark as they go; what a
 // step moved waits for the sweeps or the next query.
-void BulletWorld::MarkAabbStale(btCollisionObject& object) {
-    if (object.getUserIndex2() == kListed) return;
-    object.setUserIndex2(kListed);
-    staleAabbs_.push_back(&object);
+void BulletWorld::MarkAabbStale(BodyEntry& entry) {
+    MarkAabbStale(*entry.body, entry.bounds, entry.sweepFrom);
+}
+
+void BulletWorld::MarkAabbStale(ColliderEntry& entry) {
+    MarkAabbStale(*entry.object, entry.bounds, entry.sweepFrom);
+}
+
+void BulletWorld::MarkAabbStale(btCollisionObject& object, BoundsState& state,
+                                const btTransform& sweepFrom) {
+    if (state.listed) return;
+    state.listed = true;
+    staleAabbs_.push_back({&object, &state, &sweepFrom});
 }
 
 // Before the object is freed.
-void BulletWorld::ForgetStaleAabb(btCollisionObject& object) {
-    if (object.getUserIndex2() != kListed) return;
-    object.setUserIndex2(0);
-    std::erase(staleAabbs_, &object);
+void BulletWorld::ForgetStaleAabb(btCollisionObject& object, BoundsState& state) {
+    if (!state.listed) return;
+    state.listed = false;
+    std::erase_if(staleAabbs_, [&](const StaleBounds& stale) { return stale.object == &object; });
 }
 
 // Stepping, a swept mover's bounds span its motion since the last step, so its sweep needs to
 // look only at what it is paired with.
 void BulletWorld::RefreshStaleAabbs(bool stepping) {
-    for (btCollisionObject* object : staleAabbs_) {
-        object->setUserIndex2(0);
-        if (!object->getBroadphaseHandle()) continue;  // a body with no solid collider
-        const btTransform* from = stepping ? SweptFrom(*object) : nullptr;
-        if (from) {
-            SetSweptAabb(*object, *from);
+    for (const StaleBounds& stale : staleAabbs_) {
+        stale.state->listed = false;
+        btCollisionObject& object = *stale.object;
+        if (!object.getBroadphaseHandle()) continue;  // a body with no solid collider
+        if (stepping && stale.state->canSweep) {
+            SetSweptAabb(object, *stale.sweepFrom);
         } else {
-            world_->updateSingleAabb(object);
+            RefreshAabb(object);
         }
     }
     staleAabbs_.clear();
+}
+
+// Bullet's own refresh, without reading the parts of the object it needs only for dynamic
+// bodies (their bounds reach ahead along their motion) and for runaway bounds, left to it.
+void BulletWorld::RefreshAabb(btCollisionObject& object) {
+    if (!object.isStaticOrKinematicObject()) {
+        world_->updateSingleAabb(&object);
+        return;
+    }
+    btVector3 min, max;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    min -= threshold;
+    max += threshold;
+    if (!object.isStaticObject() && (max - min).length2() >= btScalar(1e12)) {
+        world_->updateSingleAabb(&object);
+        return;
+    }
+    broadphase_->setAabb(object.getBroadphaseHandle(), min, max, dispatcher_.get());
 }
 
 void BulletWorld::SetSweptAabb(btCollisionObject& object, const btTransform& from) {
@@ -1059,21 +1117,6 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
     return callback.hit;
 }
 
-const btTransform* BulletWorld::SweptFrom(const btCollisionObject& object) const {
-    switch (object.getUserIndex()) {
-        case kColliderOwner: {
-            const auto& entry = *static_cast<const ColliderEntry*>(object.getUserPointer());
-            return entry.canSweep ? &entry.sweepFrom : nullptr;
-        }
-        case kBodyOwner: {
-            const auto& entry = *static_cast<const BodyEntry*>(object.getUserPointer());
-            return entry.canSweep ? &entry.sweepFrom : nullptr;
-        }
-        default:
-            return nullptr;
-    }
-}
-
 // Continuous kinematic bodies: the first new touch along each one's motion since the last step,
 // so a fast mover meets what it jumped over.
 void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) {
@@ -1092,7 +1135,7 @@ void BulletWorld::CollectSweeps(std::vector<ContactTracker::Contact>& contacts) 
             }
         }
         for (ColliderEntry* trigger : entry->triggers) {
-            if (!trigger->canSweep || !trigger->object) continue;
+            if (!trigger->bounds.canSweep || !trigger->object) continue;
             if (auto* found = FirstSweepHit(*trigger, trigger->sweepFrom,
                                             trigger->object->getWorldTransform(), fraction)) {
                 mover = trigger;

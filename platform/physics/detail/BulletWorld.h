@@ -13,18 +13,21 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/core/ObjectPool.h"
 #include "platform/physics/ColliderShape.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/ContactTracker.h"
 #include "platform/physics/detail/GridBroadphase.h"
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
+#include "platform/physics/detail/ShortList.h"
 
 namespace stackfort {
 
@@ -68,63 +71,107 @@ inline PhysicsPose ToPose(const btTransform& t) {
 // What a Bullet collision object's user index says its user pointer is.
 enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
 
+// ---- Shapes ----
+
+// A leaf shape, returned to the pool of its concrete kind.
+struct ShapeDeleter {
+    void (*destroy)(void* pool, btConvexShape* shape) = nullptr;
+    void* pool = nullptr;
+    void operator()(btConvexShape* shape) const { destroy(pool, shape); }
+};
+using ShapePtr = std::unique_ptr<btConvexShape, ShapeDeleter>;
+
+// One pool per kind of leaf shape, so that a crowd's shapes lie in the order they were made.
+class ShapePools {
+public:
+    template <class Shape, class... Args>
+    ShapePtr Make(Args&&... args) {
+        auto& pool = std::get<ObjectPool<Shape>>(pools_);
+        return ShapePtr(pool.Create(std::forward<Args>(args)...),
+                        ShapeDeleter{&Destroy<Shape>, &pool});
+    }
+
+private:
+    template <class Shape>
+    static void Destroy(void* pool, btConvexShape* shape) {
+        static_cast<ObjectPool<Shape>*>(pool)->Destroy(static_cast<Shape*>(shape));
+    }
+
+    std::tuple<ObjectPool<btBoxShape>, ObjectPool<btSphereShape>, ObjectPool<btCapsuleShape>,
+               ObjectPool<btCapsuleShapeX>, ObjectPool<btCapsuleShapeZ>>
+        pools_;
+};
+
 // ---- Entries ----
 
-// What a registered collider became in Bullet. What every step's sync reads comes first, so
-// that a crowd's sync touches few cache lines of each entry.
-struct ColliderEntry {
-    Collider* collider = nullptr;
+// Whether an object's bounds wait to be refreshed, and whether it sweeps: kept by its entry, in
+// the line the sync reads, rather than in Bullet's object.
+struct BoundsState {
+    bool listed = false;    // in BulletWorld's list of stale bounds
+    bool canSweep = false;  // the entry's sweepFrom holds the pose of the previous step
+};
+
+// What a registered collider became in Bullet. What every step's sync reads fills the first
+// cache line, so that a crowd's sync touches one line of each entry.
+struct alignas(64) ColliderEntry {
     const Transform* transform = nullptr;       // the collider's own
+    ObjectPool<btCollisionObject>::Ptr object;  // when not a part
     BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
-    std::unique_ptr<btConvexShape> shape;       // freed after the object that holds it
-    std::unique_ptr<btCollisionObject> object;  // when not a part
     const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
     int layer = 0;
-    bool dirty = false;  // listed to be (re)built before the next use
-    bool part = false;   // a solid child of the body's compound
+    bool part = false;  // a solid child of the body's compound
     bool trigger = false;
-    bool canSweep = false;         // sweepFrom holds the pose of the previous step
-    glm::vec3 scale{1.0f};         // lossy scale the shape was built for
-    glm::mat4 placedMatrix{0.0f};  // the transform's matrix at the last placement
-    PhysicsPose pose;              // where that object was placed last
-    glm::vec3 center{0.0f};        // the collider's, as built
+    BoundsState bounds;
+    glm::vec3 scale{1.0f};   // lossy scale the shape was built for
+    glm::vec3 center{0.0f};  // the collider's, as built
+
+    // What queries and trigger pairs read, in the second and third lines.
+    Collider* collider = nullptr;
+    PhysicsPose pose;                                // where that object was placed last
+    ColliderShape geometry;                          // scaled, sanitised
+    btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
 
     BulletWorld* world = nullptr;
+    ShapePtr shape;          // freed after the object holding it (TearDown)
+    bool dirty = false;      // listed to be (re)built before the next use
+    bool relayered = false;  // listed: its object's layer changed
     size_t index = 0;        // in BulletWorld's colliders until the next compaction
-    ColliderShape geometry;  // scaled, sanitised
-    btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
-// What a registered rigid body became in Bullet; what every step's sync reads comes first.
-struct BodyEntry {
-    Rigidbody* rigidbody = nullptr;
+// What a registered rigid body became in Bullet. The first cache line is what every step's
+// sync reads, the second what it writes of a kinematic body, the third the lists it walks and
+// the layers pairs are filtered by.
+struct alignas(64) BodyEntry {
     Transform* transform = nullptr;             // the rigid body's own
-    std::unique_ptr<btCompoundShape> compound;  // freed after the body that holds it
-    std::unique_ptr<btRigidBody> body;
+    ObjectPool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
+    ObjectPool<btRigidBody>::Ptr body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The settings as last applied (isKinematic, continuousDetection).
     bool kinematic = false;
     bool continuous = false;
-    bool canSweep = false;
     bool motionPending = false;
-    bool dirty = false;              // listed: its compound must be rebuilt
-    glm::vec3 bulletPosition{0.0f};  // the simulated pose last written to the transform
-    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<ColliderEntry*> parts;     // compound child i is parts[i]; in creation order
-    std::vector<ColliderEntry*> triggers;  // attached triggers, objects of their own
-    std::optional<glm::vec3> movePosition;
-    std::optional<glm::quat> moveRotation;
+    bool movePending = false;  // movePosition or moveRotation holds a value
+    BoundsState bounds;
     // A kinematic body's motion over the last step, turned into velocities when they are asked
     // for or a dynamic body may meet it.
-    float motionStep = 0.0f;
     btTransform motionFrom = btTransform::getIdentity();
-
-    size_t index = 0;  // in BulletWorld's bodies until the next compaction
-    std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed with the old compound
-    uint32_t layerBits = 0;                                     // union over the parts
+    ShortList<ColliderEntry> parts;     // compound child i is parts[i]; in creation order
+    ShortList<ColliderEntry> triggers;  // attached triggers, objects of their own
+    float motionStep = 0.0f;
+    uint32_t layerBits = 0;  // union over the parts
     uint32_t layerMask = 0;
+
+    Rigidbody* rigidbody = nullptr;
+    bool dirty = false;  // listed: its compound must be rebuilt
+    // The simulated pose last written to the transform; a kinematic body's is its transform's.
+    glm::vec3 bulletPosition{0.0f};
+    glm::quat bulletRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::optional<glm::vec3> movePosition;
+    std::optional<glm::quat> moveRotation;
+    size_t index = 0;                     // in BulletWorld's bodies until the next compaction
+    std::vector<ShapePtr> retiredShapes;  // freed with the old compound
     btTransform sweepFrom = btTransform::getIdentity();  // while it can sweep
 };
 
@@ -142,6 +189,8 @@ public:
     void Add(Collider& collider);
     void Remove(Collider& collider, bool exits);
     void MarkChanged(Collider& collider);
+    // Its object's layer changed: taken up by the next sync.
+    void MarkLayerChanged(Collider& collider);
     void Add(Rigidbody& rigidbody);
     void Remove(Rigidbody& rigidbody);
     void ApplySettings(Rigidbody& rigidbody);
@@ -193,6 +242,7 @@ private:
     // Syncing
     void BuildPending();
     void Sync(float step);
+    void ApplyLayerChanges();
     const std::vector<ColliderEntry*>& Statics();
     void MarkSweeping(BodyEntry& entry);
     void SyncBody(BodyEntry& entry, float step);
@@ -203,12 +253,13 @@ private:
     void RefreshFilters();
     void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();
-    void MarkAabbStale(btCollisionObject& object);
-    void ForgetStaleAabb(btCollisionObject& object);
+    void MarkAabbStale(BodyEntry& entry);
+    void MarkAabbStale(ColliderEntry& entry);
+    void MarkAabbStale(btCollisionObject& object, BoundsState& state, const btTransform& sweepFrom);
+    void ForgetStaleAabb(btCollisionObject& object, BoundsState& state);
     void RefreshStaleAabbs(bool stepping);
+    void RefreshAabb(btCollisionObject& object);
     void SetSweptAabb(btCollisionObject& object, const btTransform& from);
-    // Where a mover swept this step started, null for any other object.
-    const btTransform* SweptFrom(const btCollisionObject& object) const;
 
     // Stepping
     void ForgetUnsolvedContactPoints();
@@ -234,20 +285,35 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
-    std::vector<std::unique_ptr<ColliderEntry>> colliders_;  // registration order; null = removed
-    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    // Entries and Bullet's objects of each kind lie in memory in the order they were made, so
+    // that the sync's passes over a crowd, in that order too, read memory in order. They outlive
+    // the lists below.
+    ObjectPool<btCollisionObject> objectPool_;
+    ObjectPool<btRigidBody> rigidBodyPool_;
+    ObjectPool<btCompoundShape> compoundPool_;
+    ShapePools shapePools_;
+    ObjectPool<ColliderEntry> colliderPool_;
+    ObjectPool<BodyEntry> bodyPool_;
+    std::vector<ObjectPool<ColliderEntry>::Ptr> colliders_;  // registration order; null = removed
+    std::vector<ObjectPool<BodyEntry>::Ptr> bodies_;
     // What to build before the next use, each listed once (its dirty flag says so).
     std::vector<ColliderEntry*> pendingColliders_;
     std::vector<BodyEntry*> pendingBodies_;
-    std::vector<BodyEntry*> sweepers_;      // continuous kinematic bodies, as of the last sync
-    std::vector<ColliderEntry*> rebuilds_;  // found by the sync, built after it
-    std::vector<ColliderEntry*> statics_;   // see Statics()
+    std::vector<ColliderEntry*> relayered_;  // each listed once (its relayered flag says so)
+    std::vector<BodyEntry*> sweepers_;       // continuous kinematic bodies, as of the last sync
+    std::vector<ColliderEntry*> rebuilds_;   // found by the sync, built after it
+    std::vector<ColliderEntry*> statics_;    // see Statics()
     bool staticsChanged_ = false;
     bool needsCompaction_ = false;
     bool filtersDirty_ = false;
-    // Objects moved since Bullet last computed their bounds, each once (its user index 2 says
-    // it is listed).
-    std::vector<btCollisionObject*> staleAabbs_;
+    // Objects moved since their bounds were computed, each once (its entry's bounds say it is
+    // listed), with where a sweep of theirs starts.
+    struct StaleBounds {
+        btCollisionObject* object;
+        BoundsState* state;
+        const btTransform* sweepFrom;
+    };
+    std::vector<StaleBounds> staleAabbs_;
     std::vector<const btCollisionObject*> queryScratch_;
     std::vector<ContactTracker::Contact> contacts_;  // this step's, kept for their room
 };

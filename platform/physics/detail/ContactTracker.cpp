@@ -140,15 +140,35 @@ void ContactTracker::NotifySide(Collider& self, Collider& other, Phase phase, bo
         NotifyObject(body->gameObject(), other, phase, trigger);
 }
 
+unsigned ContactTracker::HookOf(Phase phase, bool trigger) {
+    switch (phase) {
+        case Phase::Enter:
+            return trigger ? Component::kTriggerEnterHook : Component::kCollisionEnterHook;
+        case Phase::Stay:
+            return trigger ? Component::kTriggerStayHook : Component::kCollisionStayHook;
+        case Phase::Exit:
+            return trigger ? Component::kTriggerExitHook : Component::kCollisionExitHook;
+    }
+    return 0;
+}
+
+// An object whose every component was called once for a hook and reported it unused is not
+// visited for it again (until a component is added), so that crowds touching each other do not
+// visit all the components of both every step.
 void ContactTracker::NotifyObject(GameObject& object, Collider& other, Phase phase, bool trigger) {
-    if (!Receives(object)) return;
+    const unsigned hook = HookOf(phase, trigger);
+    if (!Receives(object) || object.HookUnused(hook)) return;
     // Components are freed only at the end of the frame, outside any round, so indices stay
     // valid; components added by a callback wait for the next event.
     const auto& components = object.components();
     const size_t count = components.size();
+    bool unused = true;
     for (size_t i = 0; i < count && i < components.size(); ++i) {
         Component* component = components[i].get();
-        if (component->IsDestroyed() || !component->enabled()) continue;
+        if (component->IsDestroyed() || !component->enabled()) {
+            unused = false;  // it may listen once enabled
+            continue;
+        }
         if (!Receives(object) || other.IsDestroyed()) return;
         switch (phase) {
             case Phase::Enter:
@@ -161,7 +181,9 @@ void ContactTracker::NotifyObject(GameObject& object, Collider& other, Phase pha
                 trigger ? component->OnTriggerExit(other) : component->OnCollisionExit(other);
                 break;
         }
+        unused = unused && component->HookUnused(hook);
     }
+    if (unused && count == components.size()) object.NoteHookUnused(hook);
 }
 
 }  // namespace stackfort

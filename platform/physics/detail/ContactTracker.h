@@ -72,6 +72,7 @@ private:
     Pair* Find(const Key& key);
     static void NotifySide(Collider& self, Collider& other, Phase phase, bool trigger);
     static void NotifyObject(GameObject& object, Collider& other, Phase phase, bool trigger);
+    static unsigned HookOf(Phase phase, bool trigger);
 
     std::vector<Pair> pairs_;  // in contact after the last step, sorted by key
     std::vector<Event> queued_;

@@ -44,13 +44,14 @@ bool BoxesOverlap(const btVector3& aMin, const btVector3& aMax, const btVector3&
 
 GridBroadphase::~GridBroadphase() {
     for (Proxy* proxy : proxies_)
-        delete proxy;
+        proxyPool_.Destroy(proxy);
 }
 
 btBroadphaseProxy* GridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                                int, void* userPtr, int collisionFilterGroup,
                                                int collisionFilterMask, btDispatcher*) {
-    auto* proxy = new Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    Proxy* proxy =
+        proxyPool_.Create(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->m_uniqueId = nextId_++;
     proxy->index = proxies_.size();
     proxies_.push_back(proxy);
@@ -68,7 +69,7 @@ void GridBroadphase::destroyProxy(btBroadphaseProxy* base, btDispatcher* dispatc
     proxies_[proxy->index] = last;
     last->index = proxy->index;
     proxies_.pop_back();
-    delete proxy;
+    proxyPool_.Destroy(proxy);
 }
 
 // Within its filed bounds a proxy keeps its cells and pairs; leaving them, it is filed anew

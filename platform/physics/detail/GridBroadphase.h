@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/ObjectPool.h"
 #include "platform/physics/detail/PairCache.h"
 
 namespace stackfort {
@@ -123,7 +124,9 @@ private:
                       const btVector3& aabbMin, const btVector3& aabbMax);
 
     PairCache* pairs_;
-    std::vector<Proxy*> proxies_;  // owned; any order
+    // In the order they were made, as the objects they stand for are synced.
+    ObjectPool<Proxy> proxyPool_;
+    std::vector<Proxy*> proxies_;  // owned, from the pool; any order
     std::vector<Member> large_;
     // Open addressing over cell coordinates; slots hold an index into cells_, or -1.
     struct Slot {

@@ -492,7 +492,65 @@ TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheConta
     EXPECT_EQ(journal.Folded("Zone", "Mover"), passes);
 }
 
+// A static zone moved to a layer the mover ignores ends the contact, and back starts it anew.
+TEST(LayerFiltering, MovingAStaticTriggerToAnIgnoredLayerEndsAndRestartsTheContact) {
+    Journal journal;
+    Scene scene;
+    scene.System<PhysicsWorld>().SetLayerCollision(0, 5, false);
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    Log(zone, journal);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    RunFrames(scene, 5);
+
+    zone.SetLayer(5);
+    RunFrames(scene, 5);
+    zone.SetLayer(0);
+    RunFrames(scene, 5);
+    const Phases passes{"TriggerEnter", "TriggerStay", "TriggerExit", "TriggerEnter",
+                        "TriggerStay"};
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), passes);
+}
+
 // ---- Robust delivery ----
+
+// Objects none of whose components listen are passed over; a listener that joins later, or was
+// disabled when the contact began, still hears the rest of it.
+struct LateListenerCase {
+    const char* name;
+    bool enableLater;  // present but disabled from the start, rather than added later
+};
+
+class LateListener : public ::testing::TestWithParam<LateListenerCase> {};
+
+TEST_P(LateListener, HearsTheContactFromWhenItListens) {
+    Journal journal;
+    Scene scene;
+    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    ContactLog* log = GetParam().enableLater ? &Log(zone, journal) : nullptr;
+    if (log) log->SetEnabled(false);
+    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
+    AddBody(mover, true);
+    AddSphere(mover, 0.5f);
+    RunFrames(scene, 5);
+    if (log) {
+        log->SetEnabled(true);
+    } else {
+        Log(zone, journal);
+    }
+    RunFrames(scene, 3);
+    mover.transform().SetPosition({10, 0, 0});
+    RunFrames(scene, 2);
+    EXPECT_EQ(journal.Folded("Zone", "Mover"), (Phases{"TriggerStay", "TriggerExit"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, LateListener,
+                         ::testing::Values(LateListenerCase{"AddedLater", false},
+                                           LateListenerCase{"EnabledLater", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CallbackDelivery, CallbacksMayDeactivateDestroyAndCreateObjects) {
     Journal journal;
