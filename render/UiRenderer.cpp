@@ -64,7 +64,7 @@ bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
     const glm::vec4 world = canvasToWorld * glm::vec4(canvasPoint, 0.0f, 1.0f);
     glm::vec2 pixels{world};
     if (camera) {
-        const glm::vec3 screen = camera->WorldToScreenPoint(glm::vec3(world));
+        const glm::vec3 screen = projector.WorldToScreenPoint(glm::vec3(world));
         if (screen.z <= camera->nearClipPlane) return false;
         pixels = glm::vec2(screen);
     }
@@ -120,16 +120,17 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.pointsPerPixel = pointsPerPixel;
 
     if (camera) {
-        std::vector<std::pair<float, const Canvas*>> inWorld;
+        inWorld_.clear();
         const glm::vec3 eye = camera->transform().position();
         for (const Canvas* canvas : canvases) {
             if (canvas->renderMode == CanvasRenderMode::WorldSpace)
-                inWorld.push_back({glm::distance(eye, canvas->transform().position()), canvas});
+                inWorld_.push_back({glm::distance(eye, canvas->transform().position()), canvas});
         }
-        std::stable_sort(inWorld.begin(), inWorld.end(),
+        std::stable_sort(inWorld_.begin(), inWorld_.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         mapping.camera = camera;
-        for (const auto& [distance, canvas] : inWorld) {
+        mapping.projector = camera->Projector();
+        for (const auto& [distance, canvas] : inWorld_) {
             mapping.canvasToWorld = canvas->CanvasToWorld();
             DrawCanvas(*canvas, mapping);
         }
@@ -145,7 +146,8 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 }
 
 void UiRenderer::DrawCanvas(const Canvas& canvas, const Mapping& mapping) {
-    for (const UiGraphic* graphic : canvas.GraphicsInDrawOrder()) {
+    canvas.GraphicsInDrawOrder(graphics_);
+    for (const UiGraphic* graphic : graphics_) {
         if (const auto* image = dynamic_cast<const UiImage*>(graphic))
             DrawImage(*image, mapping);
         else if (const auto* text = dynamic_cast<const UiText*>(graphic))

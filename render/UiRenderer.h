@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -11,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/ui/UiRect.h"
+#include "platform/view/Camera.h"
 
 struct ImDrawList;
 struct ImFont;
@@ -18,7 +20,6 @@ struct ImVec2;
 
 namespace stackfort {
 
-class Camera;
 class Canvas;
 class IconAtlas;
 class Scene;
@@ -57,6 +58,7 @@ private:
     struct Mapping {
         glm::mat4 canvasToWorld{1.0f};
         const Camera* camera = nullptr;  // world-space canvases project through it
+        ScreenProjector projector;       // the camera's, once a frame
         glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
@@ -92,6 +94,9 @@ private:
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
     std::vector<const UiButton*> pressed_;
+    // Kept from frame to frame for their memory.
+    std::vector<std::pair<float, const Canvas*>> inWorld_;
+    std::vector<UiGraphic*> graphics_;
 };
 
 }  // namespace stackfort

@@ -67,8 +67,13 @@ void CollectGraphics(const GameObject& object, std::vector<UiGraphic*>& out) {
 
 std::vector<UiGraphic*> Canvas::GraphicsInDrawOrder() const {
     std::vector<UiGraphic*> graphics;
-    if (gameObject().activeInHierarchy()) CollectGraphics(gameObject(), graphics);
+    GraphicsInDrawOrder(graphics);
     return graphics;
+}
+
+void Canvas::GraphicsInDrawOrder(std::vector<UiGraphic*>& out) const {
+    out.clear();
+    if (gameObject().activeInHierarchy()) CollectGraphics(gameObject(), out);
 }
 
 void Canvas::OnEnable() {
