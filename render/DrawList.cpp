@@ -14,6 +14,7 @@
 #include "platform/view/Silhouette.h"
 #include "platform/view/VisualRegistry.h"
 #include "render/Poses.h"
+#include "render/Prefetch.h"
 
 namespace stackfort {
 namespace {
@@ -95,18 +96,8 @@ float DistanceSquared(glm::vec3 from, const DrawInstance& instance) {
     return glm::dot(offset, offset);
 }
 
-// Asks for all of an object's memory ahead of its use.
-template <class T>
-void Prefetch(const T& object) {
-    const char* bytes = reinterpret_cast<const char*>(&object);
-    for (size_t offset = 0; offset < sizeof(T); offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(T) - 1);
-}
-
-// The components and objects of a big scene lie all over the heap, and a gather is bound by
-// waiting for them: each step asks for a renderer some steps ahead, for the transform of one
-// that has arrived by now, and for that transform's parent, which the transform names.
+// Each step of the gather asks for a renderer some steps ahead, for the transform of one that
+// has arrived by now, and for that transform's parent, which the transform names.
 constexpr size_t kFetchRenderer = 24, kFetchTransform = 12, kFetchParent = 4;
 void PrefetchAhead(const std::vector<MeshRenderer*>& meshes, size_t at) {
     if (at + kFetchRenderer < meshes.size()) Prefetch(*meshes[at + kFetchRenderer]);

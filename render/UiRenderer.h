@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -74,7 +73,9 @@ private:
         float unitScale = 1.0f;
     };
 
-    void DrawCanvas(const Canvas& canvas, const Mapping& mapping);
+    // Gathers the world-space canvases that show anything, with their graphics, far first.
+    void GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye);
+    void DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping);
     bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
     void DrawImage(const UiImage& image, const Mapping& mapping);
     glm::vec4 ButtonTint(const UiImage& image, glm::vec4 colour) const;
@@ -94,8 +95,14 @@ private:
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
     std::vector<const UiButton*> pressed_;
+    // A world-space canvas to draw: its distance from the eye and its graphics in graphics_.
+    struct InWorld {
+        float distance;
+        const Canvas* canvas;
+        size_t first, count;
+    };
     // Kept from frame to frame for their memory.
-    std::vector<std::pair<float, const Canvas*>> inWorld_;
+    std::vector<InWorld> inWorld_;
     std::vector<UiGraphic*> graphics_;
 };
 

@@ -67,12 +67,11 @@ void CollectGraphics(const GameObject& object, std::vector<UiGraphic*>& out) {
 
 std::vector<UiGraphic*> Canvas::GraphicsInDrawOrder() const {
     std::vector<UiGraphic*> graphics;
-    GraphicsInDrawOrder(graphics);
+    AppendGraphicsInDrawOrder(graphics);
     return graphics;
 }
 
-void Canvas::GraphicsInDrawOrder(std::vector<UiGraphic*>& out) const {
-    out.clear();
+void Canvas::AppendGraphicsInDrawOrder(std::vector<UiGraphic*>& out) const {
     if (gameObject().activeInHierarchy()) CollectGraphics(gameObject(), out);
 }
 
