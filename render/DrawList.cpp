@@ -439,32 +439,39 @@ void DrawList::Finish() {
     const auto empty = [](const DrawBatch& batch) { return batch.instances.empty(); };
     for (auto* batches : {&solid_, &shadowCasters_, &silhouettes_})
         std::erase_if(*batches, empty);
+    const glm::vec3 viewer = view_.viewer;
     for (DrawBatch& batch : solid_) {
         if (batch.castShadows) {
-            if (culling_) SortNearestFirst(batch.instances);
+            if (culling_) {
+                SortInstances(batch.instances, [viewer](const DrawInstance& instance) {
+                    return DistanceSquared(viewer, instance);
+                });
+            }
             continue;
         }
         // Ground layers lie on each other (paths and plots on the field): the upper ones
         // first, so the depth test spares the pixels of those under them.
-        std::stable_sort(batch.instances.begin(), batch.instances.end(),
-                         [](const DrawInstance& a, const DrawInstance& b) {
-                             return a.model[3].y > b.model[3].y;
-                         });
+        SortInstances(batch.instances,
+                      [](const DrawInstance& instance) { return -instance.model[3].y; });
     }
     IndexBatches(solid_, solidIndex_);
     IndexBatches(shadowCasters_, shadowIndex_);
     GroupSeeThrough();
 }
 
-// As a stable sort by the distance would, without moving whole instances about while sorting.
-void DrawList::SortNearestFirst(std::vector<DrawInstance>& instances) {
+template <class Key>
+void DrawList::SortKeys(size_t count, Key key) {
     sortKeys_.clear();
-    for (size_t i = 0; i < instances.size(); ++i)
-        sortKeys_.emplace_back(DistanceSquared(view_.viewer, instances[i]),
-                               static_cast<uint32_t>(i));
+    for (size_t i = 0; i < count; ++i)
+        sortKeys_.emplace_back(key(i), static_cast<uint32_t>(i));
     std::sort(sortKeys_.begin(), sortKeys_.end());
+}
+
+template <class Key>
+void DrawList::SortInstances(std::vector<DrawInstance>& instances, Key key) {
+    SortKeys(instances.size(), [&](size_t i) { return key(instances[i]); });
     sorted_.clear();
-    for (const auto& [distance, place] : sortKeys_)
+    for (const auto& [value, place] : sortKeys_)
         sorted_.push_back(instances[place]);
     instances.swap(sorted_);
 }
@@ -477,10 +484,10 @@ void DrawList::IndexBatches(const std::vector<DrawBatch>& batches, std::vector<i
 }
 
 void DrawList::GroupSeeThrough() {
-    std::stable_sort(
-        pendingSeeThrough_.begin(), pendingSeeThrough_.end(),
-        [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
-    for (const SeeThrough& item : pendingSeeThrough_) {
+    SortKeys(pendingSeeThrough_.size(),
+             [this](size_t i) { return -pendingSeeThrough_[i].distance; });
+    for (const auto& [farFirst, place] : sortKeys_) {
+        const SeeThrough& item = pendingSeeThrough_[place];
         if (seeThrough_.empty() || seeThrough_.back().mesh != item.mesh ||
             seeThrough_.back().glow != item.glow) {
             seeThrough_.push_back({item.mesh, false, item.glow, {}});

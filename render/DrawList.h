@@ -154,7 +154,12 @@ private:
                     bool castShadows, const DrawInstance& instance);
     void AddSilhouette(const MeshKey& key, const DrawInstance& instance);
     void Finish();
-    void SortNearestFirst(std::vector<DrawInstance>& instances);
+    // As a stable sort by a key would, without moving whole instances about while sorting:
+    // sortKeys_ in order of `key(index)`, and instances in order of `key(instance)`.
+    template <class Key>
+    void SortKeys(size_t count, Key key);
+    template <class Key>
+    void SortInstances(std::vector<DrawInstance>& instances, Key key);
     static void IndexBatches(const std::vector<DrawBatch>& batches, std::vector<int>& index);
     void GroupSeeThrough();
 
