@@ -68,6 +68,15 @@ Pose Die(float t) {
     return Turned({-88.0f * fall, 0.0f, 0.0f}, {0.0f, -0.25f * SmoothStep(0.6f, 1.0f, t), 0.0f});
 }
 
+// Whether a layer under `layer` plays `state` too. Animators have a layer or two: looking again
+// costs less than keeping a list every frame.
+bool PlayedBelow(const Animator& animator, size_t layer, std::string_view state) {
+    for (size_t below = 0; below < layer; ++below) {
+        if (animator.CurrentStateName(below) == state) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 glm::mat4 Pose::Matrix() const {
@@ -116,15 +125,6 @@ Pose ForClip(std::string_view clip, float t) {
         pose.rotation = math::Euler(0.0f, 0.0f, 5.0f * Wave(t));
     }
     return pose;
-}
-
-// Whether a layer under `layer` plays `state` too. Animators have a layer or two: looking again
-// costs less than keeping a list every frame.
-bool PlayedBelow(const Animator& animator, size_t layer, std::string_view state) {
-    for (size_t below = 0; below < layer; ++below) {
-        if (animator.CurrentStateName(below) == state) return true;
-    }
-    return false;
 }
 
 // Layers playing the same state (a hero running with both halves) move the body once, and a
