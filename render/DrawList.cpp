@@ -14,6 +14,7 @@
 #include "platform/view/Silhouette.h"
 #include "platform/view/VisualRegistry.h"
 #include "render/Poses.h"
+#include "render/Prefetch.h"
 
 namespace stackfort {
 namespace {
@@ -23,6 +24,8 @@ constexpr int kMaxCapsuleQuarters = 32;
 // How far a pose can move a part from where its object's transform puts it (a unit falling
 // over), in metres.
 constexpr float kPoseReach = 2.5f;
+// How much a pose can grow a part (a swell inside a bounce inside a breath comes to 1.15).
+constexpr float kPoseGrowth = 1.5f;
 // Round shapes fewer pixels across than these show their facets less: coarse meshes below the
 // first, the fewest facets below the second.
 constexpr float kFullDetailPixels = 60.0f;
@@ -40,13 +43,17 @@ int BatchSlot(const MeshKey& key, bool castShadows) {
                2 +
            (castShadows ? 1 : 0);
 }
+constexpr size_t kBatchSlots = (static_cast<size_t>(PrimitiveShape::Plane) + 1) * 64 * 3 * 2;
 
-// Half the diagonal of a primitive of `size` under `world`: a sphere around all of it.
-float BoundingRadius(const glm::mat4& world, glm::vec3 size) {
-    const glm::vec3 extent{glm::length(glm::vec3(world[0])) * size.x,
-                           glm::length(glm::vec3(world[1])) * size.y,
-                           glm::length(glm::vec3(world[2])) * size.z};
-    return 0.5f * glm::length(extent);
+// A primitive of `size` under `world`, measured along the world's axes of it.
+glm::vec3 ScaledSize(const glm::mat4& world, glm::vec3 size) {
+    return {glm::length(glm::vec3(world[0])) * size.x, glm::length(glm::vec3(world[1])) * size.y,
+            glm::length(glm::vec3(world[2])) * size.z};
+}
+
+// Half the diagonal of a primitive whose ScaledSize is `scaled`: a sphere around all of it.
+float BoundingRadius(glm::vec3 scaled) {
+    return 0.5f * glm::length(scaled);
 }
 
 // The six planes of a view-projection (Gribb and Hartmann), normalised, facing inwards.
@@ -74,10 +81,7 @@ bool IsRound(PrimitiveShape shape) {
 
 // Across the part of a shape that is round (a capsule's, cylinder's or cone's cross-section, a
 // ball's widest), in metres: how much of it its facets shape.
-float RoundWidth(const glm::mat4& world, PrimitiveShape shape, glm::vec3 size) {
-    const glm::vec3 scaled{glm::length(glm::vec3(world[0])) * size.x,
-                           glm::length(glm::vec3(world[1])) * size.y,
-                           glm::length(glm::vec3(world[2])) * size.z};
+float RoundWidth(PrimitiveShape shape, glm::vec3 scaled) {
     const float across = std::max(scaled.x, scaled.z);
     return shape == PrimitiveShape::Sphere ? std::max(across, scaled.y) : across;
 }
@@ -90,6 +94,26 @@ MeshDetail DetailFor(float across, float fullFrom, float coarseFrom) {
 float DistanceSquared(glm::vec3 from, const DrawInstance& instance) {
     const glm::vec3 offset = glm::vec3(instance.model[3]) - from;
     return glm::dot(offset, offset);
+}
+
+// Each step of the gather asks for a renderer some steps ahead, for the transform of one that
+// has arrived by now, and for that transform's parent, which the transform names.
+constexpr size_t kFetchRenderer = 24, kFetchTransform = 12, kFetchParent = 4;
+void PrefetchAhead(const std::vector<MeshRenderer*>& meshes, size_t at) {
+    if (at + kFetchRenderer < meshes.size()) Prefetch(*meshes[at + kFetchRenderer]);
+    if (at + kFetchTransform < meshes.size()) Prefetch(meshes[at + kFetchTransform]->transform());
+    if (at + kFetchParent < meshes.size()) {
+        if (const Transform* parent = meshes[at + kFetchParent]->transform().parent())
+            Prefetch(*parent);
+    }
+}
+
+// The slots for the objects resolved lately, and how many objects one walk up keeps.
+constexpr size_t kResolvedSlots = 1024;
+constexpr size_t kLongestKeptWalk = 32;
+size_t HashOf(const Transform* transform) {
+    return static_cast<size_t>(
+        (reinterpret_cast<uintptr_t>(transform) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
 }
 
 }  // namespace
@@ -123,14 +147,14 @@ void DrawList::Collect(Scene& scene, glm::vec3 viewer, const DrawView* view) {
     }
     seeThrough_.clear();
     pendingSeeThrough_.clear();
-    GatherPoses(scene);
+    GatherMarks(scene);
 
     const VisualRegistry& registry = scene.System<VisualRegistry>();
-    silhouetteRoots_.clear();
-    for (const Silhouette* silhouette : registry.silhouettes())
-        silhouetteRoots_.emplace(&silhouette->transform(), silhouette);
-    for (const MeshRenderer* mesh : registry.meshes())
-        AddMesh(*mesh);
+    const std::vector<MeshRenderer*>& meshes = registry.meshes();
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        PrefetchAhead(meshes, i);
+        AddMesh(*meshes[i]);
+    }
     for (const BurstEffect* burst : registry.bursts())
         AddBurst(*burst);
     Finish();
@@ -145,96 +169,181 @@ size_t DrawList::instanceCount() const {
     return count;
 }
 
-// Only enabled animators and playing clips move anything.
-void DrawList::GatherPoses(Scene& scene) {
+// Where one object has both, the animator's pose comes first and a clip's inside it.
+void DrawList::GatherMarks(Scene& scene) {
     moved_.clear();
-    for (const Animator* animator : scene.FindObjectsOfType<Animator>()) {
-        const Pose pose = poses::Of(*animator);
-        if (!pose.IsIdentity()) moved_.push_back({&animator->transform(), pose, {}, false});
+    poseSources_.clear();
+    const std::vector<Animator*> animators = scene.FindObjectsOfType<Animator>();
+    const std::vector<ClipPlayer*> players = scene.FindObjectsOfType<ClipPlayer>();
+    const std::vector<Silhouette*>& silhouettes = scene.System<VisualRegistry>().silhouettes();
+    ClearMarks(animators.size() + players.size() + silhouettes.size());
+    for (size_t i = 0; i < animators.size(); ++i) {
+        if (i + kFetchRenderer < animators.size()) Prefetch(*animators[i + kFetchRenderer]);
+        AddPoseSource(animators[i]->transform(), {animators[i], nullptr, -1});
     }
-    const size_t animated = moved_.size();
-    for (const ClipPlayer* player : scene.FindObjectsOfType<ClipPlayer>()) {
-        const Pose pose = poses::Of(*player);
-        if (!pose.IsIdentity()) moved_.push_back({&player->transform(), pose, {}, false});
+    for (size_t i = 0; i < players.size(); ++i) {
+        if (i + kFetchRenderer < players.size()) Prefetch(*players[i + kFetchRenderer]);
+        AddPoseSource(players[i]->transform(), {nullptr, players[i], -1});
     }
-    // An animator's pose, then a clip's inside it, where one object has both.
-    const auto byObject = [](const Moved& a, const Moved& b) { return a.transform < b.transform; };
-    std::stable_sort(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(animated),
-                     byObject);
-    std::stable_sort(moved_.begin() + static_cast<std::ptrdiff_t>(animated), moved_.end(),
-                     byObject);
-    std::inplace_merge(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(animated),
-                       moved_.end(), byObject);
-    size_t kept = 0;
-    for (size_t i = 0; i < moved_.size(); ++i) {
-        if (kept > 0 && moved_[kept - 1].transform == moved_[i].transform)
-            moved_[kept - 1].pose = moved_[kept - 1].pose.Then(moved_[i].pose);
-        else
-            moved_[kept++] = moved_[i];
+    for (const Silhouette* silhouette : silhouettes) {
+        Mark& mark = MarkOf(&silhouette->transform());
+        if (!mark.silhouette) mark.silhouette = silhouette;
     }
-    moved_.resize(kept);
 }
 
-DrawList::Moved* DrawList::MovedAt(const Transform* transform) {
-    if (moved_.empty()) return nullptr;
-    for (; transform; transform = transform->parent()) {
-        const auto found = std::lower_bound(
-            moved_.begin(), moved_.end(), transform,
-            [](const Moved& entry, const Transform* key) { return entry.transform < key; });
-        if (found != moved_.end() && found->transform == transform) return &*found;
+void DrawList::AddPoseSource(const Transform& transform, PoseSource source) {
+    const int index = static_cast<int>(poseSources_.size());
+    poseSources_.push_back(source);
+    Mark& mark = MarkOf(&transform);
+    if (mark.moved < 0) {
+        mark.moved = static_cast<int>(moved_.size());
+        moved_.push_back({&transform, index, index});
+        return;
     }
-    return nullptr;
+    Moved& moved = moved_[static_cast<size_t>(mark.moved)];
+    poseSources_[static_cast<size_t>(moved.lastSource)].next = index;
+    moved.lastSource = index;
+}
+
+// Only enabled animators and playing clips move anything.
+Pose DrawList::PoseOf(const Moved& moved) const {
+    Pose pose;
+    bool posed = false;
+    for (int i = moved.firstSource; i >= 0; i = poseSources_[static_cast<size_t>(i)].next) {
+        const PoseSource& source = poseSources_[static_cast<size_t>(i)];
+        const Pose own = source.animator ? poses::Of(*source.animator) : poses::Of(*source.player);
+        if (own.IsIdentity()) continue;
+        pose = posed ? pose.Then(own) : own;
+        posed = true;
+    }
+    return pose;
+}
+
+void DrawList::ClearMarks(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    marks_.assign(capacity, Mark{});
+    markMask_ = capacity - 1;
+    anyMarks_ = false;
+    resolved_.assign(kResolvedSlots, Resolved{});
+}
+
+DrawList::Mark& DrawList::MarkOf(const Transform* transform) {
+    anyMarks_ = true;
+    for (size_t slot = HashOf(transform) & markMask_;; slot = (slot + 1) & markMask_) {
+        Mark& mark = marks_[slot];
+        if (mark.transform == transform) return mark;
+        if (!mark.transform) {
+            mark.transform = transform;
+            return mark;
+        }
+    }
+}
+
+const DrawList::Mark* DrawList::FindMark(const Transform* transform) const {
+    for (size_t slot = HashOf(transform) & markMask_;; slot = (slot + 1) & markMask_) {
+        const Mark& mark = marks_[slot];
+        if (mark.transform == transform) return &mark;
+        if (!mark.transform) return nullptr;
+    }
+}
+
+// Walks up to the first object resolved lately (or the top), then back down, resolving and
+// keeping each object passed: the nearest of each kind is its own, or else its parent's.
+DrawList::Nearest DrawList::NearestAt(const Transform* transform) {
+    if (!anyMarks_ || !transform) return {};
+    std::array<const Transform*, kLongestKeptWalk> passed;
+    size_t count = 0;
+    Nearest beyond;  // of the objects passed but not kept, nearest first
+    Nearest above;
+    for (const Transform* t = transform; t; t = t->parent()) {
+        const Resolved& known = resolved_[HashOf(t) & (kResolvedSlots - 1)];
+        if (known.transform == t) {
+            above = known.nearest;
+            break;
+        }
+        if (count < passed.size()) {
+            passed[count++] = t;
+        } else if (const Mark* mark = FindMark(t)) {
+            if (beyond.moved < 0) beyond.moved = mark->moved;
+            if (!beyond.silhouette) beyond.silhouette = mark->silhouette;
+        }
+    }
+    if (beyond.moved >= 0) above.moved = beyond.moved;
+    if (beyond.silhouette) above.silhouette = beyond.silhouette;
+    while (count > 0) {
+        const Transform* t = passed[--count];
+        if (const Mark* mark = FindMark(t)) {
+            if (mark->moved >= 0) above.moved = mark->moved;
+            if (mark->silhouette) above.silhouette = mark->silhouette;
+        }
+        resolved_[HashOf(t) & (kResolvedSlots - 1)] = {t, above};
+    }
+    return above;
 }
 
 // The posed world of an object is its plain world turned by its own pose about its own origin,
 // after the correction of the nearest posed object above it.
-const glm::mat4& DrawList::Correction(Moved& moved) {
-    if (moved.corrected) return moved.correction;
-    const glm::mat4& world = moved.transform->localToWorldMatrix();
-    glm::mat4 correction = world * moved.pose.Matrix() * glm::inverse(world);
-    if (Moved* above = MovedAt(moved.transform->parent()))
-        correction = Correction(*above) * correction;
-    moved.correction = correction;
+const glm::mat4* DrawList::Correction(Moved& moved) {
+    if (moved.corrected) return moved.hasCorrection ? &moved.correction : nullptr;
     moved.corrected = true;
-    return moved.correction;
+    const Pose pose = PoseOf(moved);
+    const int above = NearestAt(moved.transform->parent()).moved;
+    const glm::mat4* outer = above >= 0 ? Correction(moved_[static_cast<size_t>(above)]) : nullptr;
+    if (pose.IsIdentity()) {
+        moved.hasCorrection = outer != nullptr;
+        if (outer) moved.correction = *outer;
+    } else {
+        const glm::mat4& world = moved.transform->localToWorldMatrix();
+        moved.correction = world * pose.Matrix() * glm::inverse(world);
+        if (outer) moved.correction = *outer * moved.correction;
+        moved.hasCorrection = true;
+    }
+    return moved.hasCorrection ? &moved.correction : nullptr;
 }
 
 DrawList::Posed DrawList::PosedWorld(const Transform& transform) {
-    Posed posed{transform.localToWorldMatrix(), nullptr};
-    if (Moved* moved = MovedAt(&transform)) posed.world = Correction(*moved) * posed.world;
-    if (!silhouetteRoots_.empty()) {
-        for (const Transform* t = &transform; t && !posed.silhouette; t = t->parent()) {
-            if (auto own = silhouetteRoots_.find(t); own != silhouetteRoots_.end())
-                posed.silhouette = own->second;
-        }
+    const Nearest nearest = NearestAt(&transform);
+    Posed posed{transform.localToWorldMatrix(), nearest.silhouette};
+    if (nearest.moved >= 0) {
+        if (const glm::mat4* correction = Correction(moved_[static_cast<size_t>(nearest.moved)]))
+            posed.world = *correction * posed.world;
     }
     return posed;
 }
 
 void DrawList::AddMesh(const MeshRenderer& mesh) {
     if (mesh.colour.a <= 0.0f) return;
+    const bool solid = mesh.colour.a >= 1.0f;
+    const bool casts = solid && mesh.castShadows;
+    const Transform& transform = mesh.transform();
     // Most of a big scene is out of sight: a first look without the poses, which move parts
-    // only so far, spares working them out.
+    // only so far, spares working them out. A sphere that holds the posed one fails the tests
+    // below wherever the posed one does.
     if (culling_) {
-        const glm::mat4& plain = mesh.transform().localToWorldMatrix();
+        const glm::mat4& plain = transform.localToWorldMatrix();
         const glm::vec3 at{plain[3]};
-        const float reach = BoundingRadius(plain, mesh.size) + kPoseReach;
-        if (!Inside(viewPlanes_, at, reach) && !Inside(lightPlanes_, at, reach)) return;
+        const float radius = BoundingRadius(ScaledSize(plain, mesh.size));
+        const float reach = radius + kPoseReach;
+        if (!Inside(viewPlanes_, at, reach) &&
+            !(casts && LargeEnoughToCast(kPoseGrowth * radius) && Inside(lightPlanes_, at, reach) &&
+              ShadowInView(at, reach)))
+            return;
     }
-    const Posed posed = PosedWorld(mesh.transform());
+    const Posed posed = PosedWorld(transform);
     MeshKey key;
     const DrawInstance instance = Place(posed.world, mesh.shape, mesh.size, mesh.colour, key);
     const glm::vec3 centre{posed.world[3]};
-    const float radius = BoundingRadius(posed.world, mesh.size);
+    const glm::vec3 scaled = ScaledSize(posed.world, mesh.size);
+    const float radius = BoundingRadius(scaled);
     const bool round = IsRound(key.shape);
-    const float roundWidth = round ? RoundWidth(posed.world, key.shape, mesh.size) : 0.0f;
-    const bool solid = mesh.colour.a >= 1.0f;
-    if (solid && mesh.castShadows) {
+    const float roundWidth = round ? RoundWidth(key.shape, scaled) : 0.0f;
+    if (casts) {
         if (!culling_) {
             Add(shadowCasters_, shadowIndex_, key, true, instance);
-        } else if (2.0f * radius >= view_.smallestShadowCaster &&
-                   2.0f * radius * view_.shadowTexelsPerMetre >= kLeastShadowTexels &&
-                   Inside(lightPlanes_, centre, radius) && ShadowInView(centre, radius)) {
+        } else if (LargeEnoughToCast(radius) && Inside(lightPlanes_, centre, radius) &&
+                   ShadowInView(centre, radius)) {
             AddShadowCaster(posed.world, mesh, key, instance,
                             round ? roundWidth * view_.shadowTexelsPerMetre : 0.0f);
         }
@@ -266,6 +375,11 @@ void DrawList::AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh,
         Add(shadowCasters_, shadowIndex_, box, true,
             Place(world, PrimitiveShape::Box, mesh.size, mesh.colour, box));
     }
+}
+
+bool DrawList::LargeEnoughToCast(float radius) const {
+    return 2.0f * radius >= view_.smallestShadowCaster &&
+           2.0f * radius * view_.shadowTexelsPerMetre >= kLeastShadowTexels;
 }
 
 // Whether a caster or the shadow it throws down to the ground may lie in the view: false when
@@ -300,15 +414,15 @@ void DrawList::AddBurst(const BurstEffect& burst) {
     pendingSeeThrough_.push_back({key, true, instance, distance});
 }
 
-void DrawList::Add(std::vector<DrawBatch>& batches, std::unordered_map<int, size_t>& index,
-                   const MeshKey& key, bool castShadows, const DrawInstance& instance) {
-    const int slot = BatchSlot(key, castShadows);
-    auto found = index.find(slot);
-    if (found == index.end()) {
-        found = index.emplace(slot, batches.size()).first;
+void DrawList::Add(std::vector<DrawBatch>& batches, std::vector<int>& index, const MeshKey& key,
+                   bool castShadows, const DrawInstance& instance) {
+    if (index.empty()) index.assign(kBatchSlots, -1);
+    int& place = index[static_cast<size_t>(BatchSlot(key, castShadows))];
+    if (place < 0) {
+        place = static_cast<int>(batches.size());
         batches.push_back({key, castShadows, false, {}});
     }
-    batches[found->second].instances.push_back(instance);
+    batches[static_cast<size_t>(place)].instances.push_back(instance);
 }
 
 void DrawList::AddSilhouette(const MeshKey& key, const DrawInstance& instance) {
@@ -328,34 +442,52 @@ void DrawList::Finish() {
     const glm::vec3 viewer = view_.viewer;
     for (DrawBatch& batch : solid_) {
         if (batch.castShadows) {
-            if (!culling_) continue;
-            std::stable_sort(batch.instances.begin(), batch.instances.end(),
-                             [viewer](const DrawInstance& a, const DrawInstance& b) {
-                                 return DistanceSquared(viewer, a) < DistanceSquared(viewer, b);
-                             });
+            if (culling_) {
+                SortInstances(batch.instances, [viewer](const DrawInstance& instance) {
+                    return DistanceSquared(viewer, instance);
+                });
+            }
             continue;
         }
         // Ground layers lie on each other (paths and plots on the field): the upper ones
         // first, so the depth test spares the pixels of those under them.
-        std::stable_sort(batch.instances.begin(), batch.instances.end(),
-                         [](const DrawInstance& a, const DrawInstance& b) {
-                             return a.model[3].y > b.model[3].y;
-                         });
+        SortInstances(batch.instances,
+                      [](const DrawInstance& instance) { return -instance.model[3].y; });
     }
-    solidIndex_.clear();
-    for (size_t i = 0; i < solid_.size(); ++i)
-        solidIndex_[BatchSlot(solid_[i].mesh, solid_[i].castShadows)] = i;
-    shadowIndex_.clear();
-    for (size_t i = 0; i < shadowCasters_.size(); ++i)
-        shadowIndex_[BatchSlot(shadowCasters_[i].mesh, true)] = i;
+    IndexBatches(solid_, solidIndex_);
+    IndexBatches(shadowCasters_, shadowIndex_);
     GroupSeeThrough();
 }
 
+template <class Key>
+void DrawList::SortKeys(size_t count, Key key) {
+    sortKeys_.clear();
+    for (size_t i = 0; i < count; ++i)
+        sortKeys_.emplace_back(key(i), static_cast<uint32_t>(i));
+    std::sort(sortKeys_.begin(), sortKeys_.end());
+}
+
+template <class Key>
+void DrawList::SortInstances(std::vector<DrawInstance>& instances, Key key) {
+    SortKeys(instances.size(), [&](size_t i) { return key(instances[i]); });
+    sorted_.clear();
+    for (const auto& [value, place] : sortKeys_)
+        sorted_.push_back(instances[place]);
+    instances.swap(sorted_);
+}
+
+void DrawList::IndexBatches(const std::vector<DrawBatch>& batches, std::vector<int>& index) {
+    index.assign(kBatchSlots, -1);
+    for (size_t i = 0; i < batches.size(); ++i)
+        index[static_cast<size_t>(BatchSlot(batches[i].mesh, batches[i].castShadows))] =
+            static_cast<int>(i);
+}
+
 void DrawList::GroupSeeThrough() {
-    std::stable_sort(
-        pendingSeeThrough_.begin(), pendingSeeThrough_.end(),
-        [](const SeeThrough& a, const SeeThrough& b) { return a.distance > b.distance; });
-    for (const SeeThrough& item : pendingSeeThrough_) {
+    SortKeys(pendingSeeThrough_.size(),
+             [this](size_t i) { return -pendingSeeThrough_[i].distance; });
+    for (const auto& [farFirst, place] : sortKeys_) {
+        const SeeThrough& item = pendingSeeThrough_[place];
         if (seeThrough_.empty() || seeThrough_.back().mesh != item.mesh ||
             seeThrough_.back().glow != item.glow) {
             seeThrough_.push_back({item.mesh, false, item.glow, {}});

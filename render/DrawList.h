@@ -2,7 +2,8 @@
 
 #include <array>
 #include <compare>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -14,7 +15,9 @@
 
 namespace stackfort {
 
+class Animator;
 class BurstEffect;
+class ClipPlayer;
 class Scene;
 class Silhouette;
 class Transform;
@@ -96,13 +99,34 @@ private:
         glm::mat4 world;
         const Silhouette* silhouette;  // the nearest one on the object or above it
     };
-    // An object a pose moves, with what turns the plain world matrices of it and everything
-    // under it (down to the next posed object) into posed ones.
+    // An object that animators or clip players may pose, with what turns the plain world
+    // matrices of it and everything under it (down to the next posed object) into posed ones.
+    // Its pose is worked out only when something drawn lies under it.
     struct Moved {
         const Transform* transform;
-        Pose pose;
-        glm::mat4 correction;
-        bool corrected;
+        int firstSource, lastSource;  // its PoseSources, in order
+        glm::mat4 correction{1.0f};
+        bool corrected = false;
+        bool hasCorrection = false;  // false: it holds still, and so does what lies above
+    };
+    // An animator or clip player of a Moved object, animators first; -1 ends the chain.
+    struct PoseSource {
+        const Animator* animator;
+        const ClipPlayer* player;
+        int next;
+    };
+    // What a frame knows of one object that a pose moves or a silhouette outlines: the index
+    // of its Moved, or -1, and its silhouette. Kept in an open-addressed table by address, so
+    // that looking up each ancestor of each mesh costs a probe or two.
+    struct Mark {
+        const Transform* transform = nullptr;
+        int moved = -1;
+        const Silhouette* silhouette = nullptr;
+    };
+    // The nearest posed object and silhouette at or above an object.
+    struct Nearest {
+        int moved = -1;
+        const Silhouette* silhouette = nullptr;
     };
 
     // A frustum's six planes, facing inwards.
@@ -110,19 +134,33 @@ private:
 
     // The world matrix of an object with the poses of itself and its ancestors applied.
     Posed PosedWorld(const Transform& transform);
-    void GatherPoses(Scene& scene);
-    // The nearest posed object at or above `transform`, or null.
-    Moved* MovedAt(const Transform* transform);
-    const glm::mat4& Correction(Moved& moved);
+    void GatherMarks(Scene& scene);
+    void ClearMarks(size_t count);
+    Mark& MarkOf(const Transform* transform);
+    const Mark* FindMark(const Transform* transform) const;
+    Nearest NearestAt(const Transform* transform);
+    void AddPoseSource(const Transform& transform, PoseSource source);
+    Pose PoseOf(const Moved& moved) const;
+    // Null where nothing above the object's plain world moves it.
+    const glm::mat4* Correction(Moved& moved);
     void AddMesh(const MeshRenderer& mesh);
     void AddBurst(const BurstEffect& burst);
     void AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh, MeshKey key,
                          const DrawInstance& instance, float roundTexels);
+    // Whether a solid shape within a sphere of `radius` is large enough to leave a shadow.
+    bool LargeEnoughToCast(float radius) const;
     bool ShadowInView(glm::vec3 centre, float radius) const;
-    static void Add(std::vector<DrawBatch>& batches, std::unordered_map<int, size_t>& index,
-                    const MeshKey& key, bool castShadows, const DrawInstance& instance);
+    static void Add(std::vector<DrawBatch>& batches, std::vector<int>& index, const MeshKey& key,
+                    bool castShadows, const DrawInstance& instance);
     void AddSilhouette(const MeshKey& key, const DrawInstance& instance);
     void Finish();
+    // As a stable sort by a key would, without moving whole instances about while sorting:
+    // sortKeys_ in order of `key(index)`, and instances in order of `key(instance)`.
+    template <class Key>
+    void SortKeys(size_t count, Key key);
+    template <class Key>
+    void SortInstances(std::vector<DrawInstance>& instances, Key key);
+    static void IndexBatches(const std::vector<DrawBatch>& batches, std::vector<int>& index);
     void GroupSeeThrough();
 
     std::vector<DrawBatch> solid_;
@@ -134,11 +172,26 @@ private:
     bool culling_ = false;
     Planes viewPlanes_{};
     Planes lightPlanes_{};
-    // Per frame: the posed objects by address, silhouettes by object, and batch index by key.
+    // Per frame: the posed objects, and the marks of them and of the silhouettes' objects.
     std::vector<Moved> moved_;
-    std::unordered_map<const Transform*, const Silhouette*> silhouetteRoots_;
-    std::unordered_map<int, size_t> solidIndex_;
-    std::unordered_map<int, size_t> shadowIndex_;
+    std::vector<PoseSource> poseSources_;
+    std::vector<Mark> marks_;
+    size_t markMask_ = 0;
+    bool anyMarks_ = false;
+    // What lies at or above objects looked up lately, by address, each slot holding the last
+    // object that fell into it: the parts of one unit come one after another and share their
+    // ancestors, so most walks up stop at the first step.
+    struct Resolved {
+        const Transform* transform = nullptr;
+        Nearest nearest;
+    };
+    std::vector<Resolved> resolved_;
+    // Each batch's place in its list by BatchSlot, -1 for none; kept from frame to frame.
+    std::vector<int> solidIndex_;
+    std::vector<int> shadowIndex_;
+    // Reused for sorting: each instance's distance key and place.
+    std::vector<std::pair<float, uint32_t>> sortKeys_;
+    std::vector<DrawInstance> sorted_;
 };
 
 }  // namespace stackfort

@@ -1,9 +1,7 @@
 #include "render/Poses.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,6 +68,15 @@ Pose Die(float t) {
     return Turned({-88.0f * fall, 0.0f, 0.0f}, {0.0f, -0.25f * SmoothStep(0.6f, 1.0f, t), 0.0f});
 }
 
+// Whether a layer under `layer` plays `state` too. Animators have a layer or two: looking again
+// costs less than keeping a list every frame.
+bool PlayedBelow(const Animator& animator, size_t layer, std::string_view state) {
+    for (size_t below = 0; below < layer; ++below) {
+        if (animator.CurrentStateName(below) == state) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 glm::mat4 Pose::Matrix() const {
@@ -125,12 +132,10 @@ Pose ForClip(std::string_view clip, float t) {
 Pose Of(const Animator& animator) {
     if (!animator.isActiveAndEnabled()) return {};
     Pose pose;
-    std::vector<std::string_view> played;
     for (size_t layer = 0; layer < animator.layerCount(); ++layer) {
         const std::string_view state = animator.CurrentStateName(layer);
         if (state == "Die") return ForState(state, animator.NormalizedTime(layer));
-        if (std::find(played.begin(), played.end(), state) != played.end()) continue;
-        played.push_back(state);
+        if (PlayedBelow(animator, layer, state)) continue;
         pose = pose.Then(ForState(state, animator.NormalizedTime(layer)));
     }
     return pose;

@@ -17,6 +17,7 @@
 #include "platform/ui/UiText.h"
 #include "platform/view/Camera.h"
 #include "render/IconAtlas.h"
+#include "render/Prefetch.h"
 #include "render/TextLayout.h"
 
 namespace stackfort {
@@ -34,6 +35,24 @@ constexpr glm::vec2 kOutlineOffsets[] = {{1.0f, 0.0f},  {-1.0f, 0.0f}, {0.0f, 1.
                                          {0.0f, -1.0f}, {0.7f, 0.7f},  {-0.7f, 0.7f},
                                          {0.7f, -0.7f}, {-0.7f, -0.7f}};
 constexpr float kRoundOutlinePixels = 28.0f;
+// How many canvases ahead the gather asks for a canvas, its object, the lists of the object's
+// components and children, and those components and children: each step reads only what an
+// earlier one asked for.
+constexpr size_t kFetchCanvas = 16, kFetchObject = 11, kFetchLists = 6, kFetchParts = 2;
+
+void PrefetchLists(const GameObject& object) {
+    const auto& components = object.components();
+    const auto& children = object.transform().children();
+    if (!components.empty()) __builtin_prefetch(components.data());
+    if (!children.empty()) __builtin_prefetch(children.data());
+}
+
+void PrefetchParts(const GameObject& object) {
+    for (const auto& component : object.components())
+        Prefetch(*component);
+    for (const Transform* child : object.transform().children())
+        Prefetch(child->gameObject());
+}
 
 ImVec2 ToIm(glm::vec2 v) {
     return {v.x, v.y};
@@ -64,7 +83,7 @@ bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
     const glm::vec4 world = canvasToWorld * glm::vec4(canvasPoint, 0.0f, 1.0f);
     glm::vec2 pixels{world};
     if (camera) {
-        const glm::vec3 screen = camera->WorldToScreenPoint(glm::vec3(world));
+        const glm::vec3 screen = projector.WorldToScreenPoint(glm::vec3(world));
         if (screen.z <= camera->nearClipPlane) return false;
         pixels = glm::vec2(screen);
     }
@@ -120,32 +139,53 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.pointsPerPixel = pointsPerPixel;
 
     if (camera) {
-        std::vector<std::pair<float, const Canvas*>> inWorld;
-        const glm::vec3 eye = camera->transform().position();
-        for (const Canvas* canvas : canvases) {
-            if (canvas->renderMode == CanvasRenderMode::WorldSpace)
-                inWorld.push_back({glm::distance(eye, canvas->transform().position()), canvas});
-        }
-        std::stable_sort(inWorld.begin(), inWorld.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        GatherWorldCanvases(canvases, camera->transform().position());
         mapping.camera = camera;
-        for (const auto& [distance, canvas] : inWorld) {
-            mapping.canvasToWorld = canvas->CanvasToWorld();
-            DrawCanvas(*canvas, mapping);
+        mapping.projector = camera->Projector();
+        for (const InWorld& canvas : inWorld_) {
+            mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
+            DrawGraphics({graphics_.data() + canvas.first, canvas.count}, mapping);
         }
     }
     mapping.camera = nullptr;
     for (const Canvas* canvas : canvases) {
         if (canvas->renderMode != CanvasRenderMode::ScreenSpace) continue;
         mapping.canvasToWorld = canvas->CanvasToWorld();
-        DrawCanvas(*canvas, mapping);
+        graphics_.clear();
+        canvas->AppendGraphicsInDrawOrder(graphics_);
+        DrawGraphics(graphics_, mapping);
     }
     for (const OverlayDraw& draw : ui.overlay().draws())
         DrawOverlay(draw, pointsPerPixel);
 }
 
-void UiRenderer::DrawCanvas(const Canvas& canvas, const Mapping& mapping) {
-    for (const UiGraphic* graphic : canvas.GraphicsInDrawOrder()) {
+// A unit's health bar and the damage numbers over it are canvases of their own: a crowd has
+// hundreds, most of them showing nothing (full health). Those are left out before anything
+// else is worked out for them, and the loop asks for the canvases a few steps ahead.
+void UiRenderer::GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye) {
+    inWorld_.clear();
+    graphics_.clear();
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        if (i + kFetchCanvas < canvases.size()) Prefetch(*canvases[i + kFetchCanvas]);
+        if (i + kFetchObject < canvases.size()) Prefetch(canvases[i + kFetchObject]->gameObject());
+        if (i + kFetchLists < canvases.size())
+            PrefetchLists(canvases[i + kFetchLists]->gameObject());
+        if (i + kFetchParts < canvases.size())
+            PrefetchParts(canvases[i + kFetchParts]->gameObject());
+        const Canvas* canvas = canvases[i];
+        if (canvas->renderMode != CanvasRenderMode::WorldSpace) continue;
+        const size_t first = graphics_.size();
+        canvas->AppendGraphicsInDrawOrder(graphics_);
+        if (graphics_.size() == first) continue;
+        inWorld_.push_back({glm::distance(eye, canvas->transform().position()), canvas, first,
+                            graphics_.size() - first});
+    }
+    std::stable_sort(inWorld_.begin(), inWorld_.end(),
+                     [](const InWorld& a, const InWorld& b) { return a.distance > b.distance; });
+}
+
+void UiRenderer::DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping) {
+    for (const UiGraphic* graphic : graphics) {
         if (const auto* image = dynamic_cast<const UiImage*>(graphic))
             DrawImage(*image, mapping);
         else if (const auto* text = dynamic_cast<const UiText*>(graphic))

@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/ui/UiRect.h"
+#include "platform/view/Camera.h"
 
 struct ImDrawList;
 struct ImFont;
@@ -18,7 +19,6 @@ struct ImVec2;
 
 namespace stackfort {
 
-class Camera;
 class Canvas;
 class IconAtlas;
 class Scene;
@@ -57,6 +57,7 @@ private:
     struct Mapping {
         glm::mat4 canvasToWorld{1.0f};
         const Camera* camera = nullptr;  // world-space canvases project through it
+        ScreenProjector projector;       // the camera's, once a frame
         glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
@@ -72,7 +73,9 @@ private:
         float unitScale = 1.0f;
     };
 
-    void DrawCanvas(const Canvas& canvas, const Mapping& mapping);
+    // Gathers the world-space canvases that show anything, with their graphics, far first.
+    void GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye);
+    void DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping);
     bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
     void DrawImage(const UiImage& image, const Mapping& mapping);
     glm::vec4 ButtonTint(const UiImage& image, glm::vec4 colour) const;
@@ -92,6 +95,15 @@ private:
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
     std::vector<const UiButton*> pressed_;
+    // A world-space canvas to draw: its distance from the eye and its graphics in graphics_.
+    struct InWorld {
+        float distance;
+        const Canvas* canvas;
+        size_t first, count;
+    };
+    // Kept from frame to frame for their memory.
+    std::vector<InWorld> inWorld_;
+    std::vector<UiGraphic*> graphics_;
 };
 
 }  // namespace stackfort

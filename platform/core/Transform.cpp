@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -205,12 +206,21 @@ void Transform::UpdateWorld() const {
         ComposeWorld();
         return;
     }
-    // From the highest dirty ancestor down, without recursion.
-    std::vector<const Transform*> chain;
-    for (const Transform* t = this; t && t->worldDirty_; t = t->parent_)
-        chain.push_back(t);
-    for (auto t = chain.rbegin(); t != chain.rend(); ++t)
+    // From the highest dirty ancestor down, without recursion. Most chains are a few objects
+    // long (a moved unit's parts): those need no memory from the heap.
+    std::array<const Transform*, 32> shallow;
+    size_t nearest = 0;
+    std::vector<const Transform*> deeper;
+    for (const Transform* t = this; t && t->worldDirty_; t = t->parent_) {
+        if (nearest < shallow.size())
+            shallow[nearest++] = t;
+        else
+            deeper.push_back(t);
+    }
+    for (auto t = deeper.rbegin(); t != deeper.rend(); ++t)
         (*t)->ComposeWorld();
+    while (nearest > 0)
+        shallow[--nearest]->ComposeWorld();
 }
 
 void Transform::ComposeWorld() const {

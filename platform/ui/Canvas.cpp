@@ -67,8 +67,12 @@ void CollectGraphics(const GameObject& object, std::vector<UiGraphic*>& out) {
 
 std::vector<UiGraphic*> Canvas::GraphicsInDrawOrder() const {
     std::vector<UiGraphic*> graphics;
-    if (gameObject().activeInHierarchy()) CollectGraphics(gameObject(), graphics);
+    AppendGraphicsInDrawOrder(graphics);
     return graphics;
+}
+
+void Canvas::AppendGraphicsInDrawOrder(std::vector<UiGraphic*>& out) const {
+    if (gameObject().activeInHierarchy()) CollectGraphics(gameObject(), out);
 }
 
 void Canvas::OnEnable() {

@@ -51,6 +51,8 @@ public:
     // The canvas's active, enabled elements, first drawn first (depth first, siblings in order,
     // components of one object in order).
     std::vector<UiGraphic*> GraphicsInDrawOrder() const;
+    // The same added to the end of `out`, whose memory can serve canvas after canvas.
+    void AppendGraphicsInDrawOrder(std::vector<UiGraphic*>& out) const;
 
     void OnEnable() override;
     void OnDisable() override;

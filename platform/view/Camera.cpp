@@ -56,15 +56,24 @@ glm::mat4 Camera::ProjectionMatrix() const {
     return glm::perspectiveLH_NO(glm::radians(SafeFieldOfView()), aspect(), SafeNear(), SafeFar());
 }
 
-glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
-    const glm::vec4 view = ViewMatrix() * glm::vec4(world, 1.0f);
-    const glm::vec4 clip = ProjectionMatrix() * view;
+glm::vec3 ScreenProjector::WorldToScreenPoint(glm::vec3 world) const {
+    const glm::vec4 inView = view * glm::vec4(world, 1.0f);
+    const glm::vec4 clip = projection * inView;
     float w = clip.w;
     if (std::abs(w) < kMinimumDepth) w = w < 0.0f ? -kMinimumDepth : kMinimumDepth;
     const glm::vec2 ndc = glm::vec2(clip) / w;
-    const glm::vec2 size(static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_));
-    const glm::vec2 screen = (ndc + 1.0f) * 0.5f * size;
-    return {screen, view.z};
+    const glm::vec2 screen = (ndc + 1.0f) * 0.5f * pixelSize;
+    return {screen, inView.z};
+}
+
+glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
+    return Projector().WorldToScreenPoint(world);
+}
+
+ScreenProjector Camera::Projector() const {
+    return {ViewMatrix(),
+            ProjectionMatrix(),
+            {static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)}};
 }
 
 ScreenRay Camera::ScreenPointToRay(glm::vec2 screen) const {

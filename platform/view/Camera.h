@@ -15,6 +15,14 @@ struct ScreenRay {
     glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+// Camera::WorldToScreenPoint for many points of one view: the camera's matrices worked out once.
+struct ScreenProjector {
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    glm::vec2 pixelSize{1.0f};
+    glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
+};
+
 // A perspective camera looking along its object's forward (+Z), with its up along the object's
 // up; the object's scale is ignored. The screen shows the camera's +X to the right and +Y up,
 // so the view is left-handed: view space is X right, Y up, Z forward.
@@ -47,6 +55,8 @@ public:
     // Pixels from the lower-left corner of the screen in x and y; z is the distance in front of
     // the camera along its forward, negative for points behind it.
     glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
+    // The same for as long as neither the camera nor its object change.
+    ScreenProjector Projector() const;
     // From the near plane through a screen point (pixels, lower-left origin).
     ScreenRay ScreenPointToRay(glm::vec2 screen) const;
 

@@ -423,6 +423,119 @@ TEST_F(DrawListFixture, PosesOfNestedObjectsAddUp) {
         << want.z;
 }
 
+// The fall of a unit's animator, as the draw list applies it to what lies under `unit`.
+glm::mat4 Fallen(const Transform& unit, const Animator& animator, const Transform& part) {
+    const glm::mat4& world = unit.localToWorldMatrix();
+    return world * poses::Of(animator).Matrix() * glm::inverse(world) * part.localToWorldMatrix();
+}
+
+TEST_F(DrawListFixture, APoseAboveReachesThroughAnObjectThatHoldsStill) {
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalPosition({5, 0, 5});
+    Animator& animator = AddAnimator(unit);
+    GameObject& pole = scene.CreateObject("Pole", &unit.transform());
+    pole.transform().SetLocalPosition({0, 2, 0});
+    auto& stopped = pole.AddComponent<ClipPlayer>();
+    stopped.clip = "Spin";
+    stopped.playAutomatically = false;
+    Transform& tip =
+        Add("Tip", PrimitiveShape::Box, {1, 0, 0}, {1, 1, 1, 1}, &pole.transform()).transform();
+    scene.Activate();
+    animator.SetInteger("State", 4);
+    for (int i = 0; i < 30; ++i)
+        scene.Step(1.0f / 60.0f);
+    Collect();
+    ASSERT_FALSE(poses::Of(animator).IsIdentity());
+    const glm::vec3 want{Fallen(unit.transform(), animator, tip)[3]};
+    EXPECT_NEAR(glm::distance(Origin(list.solid()[0].instances[0]), want), 0.0f, 1e-4f);
+}
+
+TEST_F(DrawListFixture, PosesAndSilhouettesReachDownDeepHierarchies) {
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalPosition({2, 0, 3});
+    Animator& animator = AddAnimator(unit);
+    unit.AddComponent<Silhouette>();
+    Transform* parent = &unit.transform();
+    std::vector<const Transform*> parts;
+    for (int depth = 1; depth <= 40; ++depth) {
+        GameObject& link = scene.CreateObject("Link", parent);
+        link.transform().SetLocalPosition({0, 0.1f, 0});
+        parent = &link.transform();
+        if (depth == 20 || depth == 40) {
+            auto& mesh = link.AddComponent<MeshRenderer>();
+            mesh.shape = PrimitiveShape::Box;
+            parts.push_back(&link.transform());
+        }
+    }
+    scene.Activate();
+    animator.SetInteger("State", 4);
+    for (int i = 0; i < 30; ++i)
+        scene.Step(1.0f / 60.0f);
+    // Twice: the second frame finds what the first one learned about the ancestors.
+    for (int frame = 0; frame < 2; ++frame) {
+        Collect();
+        ASSERT_EQ(list.solid().size(), 1u);
+        const std::vector<DrawInstance>& drawn = list.solid()[0].instances;
+        ASSERT_EQ(drawn.size(), 2u);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const glm::vec3 want{Fallen(unit.transform(), animator, *parts[i])[3]};
+            EXPECT_NEAR(glm::distance(Origin(drawn[i]), want), 0.0f, 1e-4f) << i;
+        }
+        ASSERT_EQ(list.silhouettes().size(), 1u);
+        EXPECT_EQ(list.silhouettes()[0].instances.size(), 2u);
+    }
+}
+
+// Many units, some fallen and some standing, each part under its own unit's pose; then the
+// fallen ones go and new units stand in their places, under no animator at all.
+TEST_F(DrawListFixture, EachPartTakesThePoseOfItsOwnUnitFrameAfterFrame) {
+    constexpr int kUnits = 1500;
+    std::vector<GameObject*> units;
+    for (int i = 0; i < kUnits; ++i) {
+        GameObject& unit = scene.CreateObject("Unit");
+        unit.transform().SetLocalPosition({static_cast<float>(i), 0, 0});
+        Animator& animator = AddAnimator(unit);
+        if (i % 2 == 0) animator.SetEnabled(false);
+        Add("Head", PrimitiveShape::Box, {0, 2, 0}, {1, 1, 1, 1}, &unit.transform());
+        units.push_back(&unit);
+    }
+    scene.Activate();
+    for (int i = 1; i < kUnits; i += 2)
+        units[static_cast<size_t>(i)]->GetComponent<Animator>()->SetInteger("State", 4);
+    for (int i = 0; i < 90; ++i)
+        scene.Step(1.0f / 60.0f);
+    const auto headsByUnit = [&] {
+        Collect();
+        std::vector<float> heights(kUnits, -1.0f);
+        for (const DrawInstance& instance : list.solid().at(0).instances) {
+            const glm::vec3 at = Origin(instance);
+            const auto unit = static_cast<size_t>(std::lround(at.x));
+            EXPECT_NEAR(at.x, static_cast<float>(unit), 1e-3f) << "falls backwards, not sideways";
+            if (unit < heights.size()) heights[unit] = at.y;
+        }
+        return heights;
+    };
+    const std::vector<float> heights = headsByUnit();
+    for (int i = 0; i < kUnits; ++i) {
+        if (i % 2 == 0)
+            EXPECT_FLOAT_EQ(heights[static_cast<size_t>(i)], 2.0f) << i;
+        else
+            EXPECT_LT(heights[static_cast<size_t>(i)], 0.3f) << i;
+    }
+
+    for (int i = 1; i < kUnits; i += 2)
+        scene.Destroy(*units[static_cast<size_t>(i)]);
+    scene.Step(1.0f / 60.0f);
+    for (int i = 1; i < kUnits; i += 2) {
+        GameObject& standIn = scene.CreateObject("StandIn");
+        standIn.transform().SetLocalPosition({static_cast<float>(i), 0, 0});
+        Add("Head", PrimitiveShape::Box, {0, 2, 0}, {1, 1, 1, 1}, &standIn.transform());
+    }
+    const std::vector<float> after = headsByUnit();
+    for (int i = 0; i < kUnits; ++i)
+        EXPECT_FLOAT_EQ(after[static_cast<size_t>(i)], 2.0f) << i;
+}
+
 TEST_F(DrawListFixture, BurstsOutOfViewAreLeftOutAndFarOnesAreCoarse) {
     const auto addBurst = [&](glm::vec3 at) {
         GameObject& object = scene.CreateObject("Boom");

@@ -259,6 +259,33 @@ TEST_F(UiRendererFixture, WorldSpaceCanvasesProjectThroughTheCameraAndVanishBehi
     EXPECT_TRUE(Draw(kFontTexture, nullptr).empty()) << "no camera, no world-space UI";
 }
 
+TEST_F(UiRendererFixture, WorldSpaceCanvasesDrawFarFirstAndHiddenOnesNotAtAll) {
+    const Camera& camera = ScreenCamera();
+    // Made near first; the colours tell them apart.
+    GameObject& nearBar = WorldBar({0.5f, 0, 5});
+    GameObject& hiddenBar = WorldBar({0, 0, 8});
+    GameObject& farBar = WorldBar({-0.5f, 0, 12});
+    nearBar.transform().GetChild(0).gameObject().GetComponent<UiImage>()->colour = {0, 1, 0, 1};
+    farBar.transform().GetChild(0).gameObject().GetComponent<UiImage>()->colour = {0, 0, 1, 1};
+    hiddenBar.transform().GetChild(0).gameObject().SetActive(false);
+
+    const auto drawnColours = [&] {
+        std::vector<ImU32> colours;
+        for (const Vertex& v : Draw(kFontTexture, &camera)) {
+            if (colours.empty() || colours.back() != v.colour) colours.push_back(v.colour);
+        }
+        return colours;
+    };
+    const ImU32 red = IM_COL32(255, 0, 0, 255), green = IM_COL32(0, 255, 0, 255),
+                blue = IM_COL32(0, 0, 255, 255);
+    EXPECT_EQ(drawnColours(), (std::vector<ImU32>{blue, green}));
+
+    hiddenBar.transform().GetChild(0).gameObject().SetActive(true);
+    farBar.transform().SetLocalPosition({-0.5f, 0, 3});
+    EXPECT_EQ(drawnColours(), (std::vector<ImU32>{red, green, blue}))
+        << "shown again, and the bar moved nearest drawn last";
+}
+
 TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     struct Case {
         const char* name;
