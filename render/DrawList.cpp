@@ -27,9 +27,11 @@ constexpr float kPoseReach = 2.5f;
 // How much a pose can grow a part (a swell inside a bounce inside a breath comes to 1.15).
 constexpr float kPoseGrowth = 1.5f;
 // Round shapes fewer pixels across than these show their facets less: coarse meshes below the
-// first, the fewest facets below the second.
+// first, few facets below the second, the fewest below the third (a pole a few pixels wide
+// looks the same with three sides).
 constexpr float kFullDetailPixels = 60.0f;
 constexpr float kCoarseDetailPixels = 20.0f;
+constexpr float kTinyDetailPixels = 6.0f;
 // The same for shadow casters in shadow-map texels, whose soft edges hide facets sooner: below
 // the second a round caster's shadow is a blob a box casts as well, and a caster below the
 // last darkens too little of a texel to be drawn.
@@ -38,12 +40,13 @@ constexpr float kBoxShadowTexels = 8.0f;
 constexpr float kLeastShadowTexels = 3.0f;
 
 int BatchSlot(const MeshKey& key, bool castShadows) {
-    return ((static_cast<int>(key.shape) * 64 + key.capsuleQuarters) * 3 +
+    return ((static_cast<int>(key.shape) * 64 + key.capsuleQuarters) * kMeshDetails +
             static_cast<int>(key.detail)) *
                2 +
            (castShadows ? 1 : 0);
 }
-constexpr size_t kBatchSlots = (static_cast<size_t>(PrimitiveShape::Plane) + 1) * 64 * 3 * 2;
+constexpr size_t kBatchSlots =
+    (static_cast<size_t>(PrimitiveShape::Plane) + 1) * 64 * kMeshDetails * 2;
 
 // A primitive of `size` under `world`, measured along the world's axes of it.
 glm::vec3 ScaledSize(const glm::mat4& world, glm::vec3 size) {
@@ -54,6 +57,12 @@ glm::vec3 ScaledSize(const glm::mat4& world, glm::vec3 size) {
 // Half the diagonal of a primitive whose ScaledSize is `scaled`: a sphere around all of it.
 float BoundingRadius(glm::vec3 scaled) {
     return 0.5f * glm::length(scaled);
+}
+
+// The middle one of a primitive's three extents: a pole or a plank narrower than this casts a
+// shadow no wider, however long it is.
+float MiddleExtent(glm::vec3 scaled) {
+    return std::max(std::min(scaled.x, scaled.y), std::min(std::max(scaled.x, scaled.y), scaled.z));
 }
 
 // The six planes of a view-projection (Gribb and Hartmann), normalised, facing inwards.
@@ -86,9 +95,10 @@ float RoundWidth(PrimitiveShape shape, glm::vec3 scaled) {
     return shape == PrimitiveShape::Sphere ? std::max(across, scaled.y) : across;
 }
 
-MeshDetail DetailFor(float across, float fullFrom, float coarseFrom) {
+MeshDetail DetailFor(float across, float fullFrom, float coarseFrom, float tinyFrom) {
     if (across >= fullFrom) return MeshDetail::Full;
-    return across >= coarseFrom ? MeshDetail::Coarse : MeshDetail::Tiny;
+    if (across >= coarseFrom) return MeshDetail::Coarse;
+    return across >= tinyFrom ? MeshDetail::Tiny : MeshDetail::Speck;
 }
 
 float DistanceSquared(glm::vec3 from, const DrawInstance& instance) {
@@ -324,11 +334,13 @@ void DrawList::AddMesh(const MeshRenderer& mesh) {
     if (culling_) {
         const glm::mat4& plain = transform.localToWorldMatrix();
         const glm::vec3 at{plain[3]};
-        const float radius = BoundingRadius(ScaledSize(plain, mesh.size));
+        const glm::vec3 plainScaled = ScaledSize(plain, mesh.size);
+        const float radius = BoundingRadius(plainScaled);
         const float reach = radius + kPoseReach;
         if (!Inside(viewPlanes_, at, reach) &&
-            !(casts && LargeEnoughToCast(kPoseGrowth * radius) && Inside(lightPlanes_, at, reach) &&
-              ShadowInView(at, reach)))
+            !(casts &&
+              LargeEnoughToCast(kPoseGrowth * radius, kPoseGrowth * MiddleExtent(plainScaled)) &&
+              Inside(lightPlanes_, at, reach) && ShadowInView(at, reach)))
             return;
     }
     const Posed posed = PosedWorld(transform);
@@ -342,8 +354,8 @@ void DrawList::AddMesh(const MeshRenderer& mesh) {
     if (casts) {
         if (!culling_) {
             Add(shadowCasters_, shadowIndex_, key, true, instance);
-        } else if (LargeEnoughToCast(radius) && Inside(lightPlanes_, centre, radius) &&
-                   ShadowInView(centre, radius)) {
+        } else if (LargeEnoughToCast(radius, MiddleExtent(scaled)) &&
+                   Inside(lightPlanes_, centre, radius) && ShadowInView(centre, radius)) {
             AddShadowCaster(posed.world, mesh, key, instance,
                             round ? roundWidth * view_.shadowTexelsPerMetre : 0.0f);
         }
@@ -352,7 +364,7 @@ void DrawList::AddMesh(const MeshRenderer& mesh) {
     const float distance = glm::distance(view_.viewer, centre);
     if (culling_ && round) {
         const float pixels = roundWidth * view_.focalPixels / std::max(distance, 1e-3f);
-        key.detail = DetailFor(pixels, kFullDetailPixels, kCoarseDetailPixels);
+        key.detail = DetailFor(pixels, kFullDetailPixels, kCoarseDetailPixels, kTinyDetailPixels);
     }
     if (!solid) {
         pendingSeeThrough_.push_back({key, false, instance, distance});
@@ -368,7 +380,7 @@ void DrawList::AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh,
     if (!IsRound(key.shape)) {
         Add(shadowCasters_, shadowIndex_, key, true, instance);
     } else if (roundTexels >= kBoxShadowTexels) {
-        key.detail = DetailFor(roundTexels, FLT_MAX, kCoarseShadowTexels);
+        key.detail = DetailFor(roundTexels, FLT_MAX, kCoarseShadowTexels, 0.0f);
         Add(shadowCasters_, shadowIndex_, key, true, instance);
     } else {
         MeshKey box;
@@ -377,8 +389,8 @@ void DrawList::AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh,
     }
 }
 
-bool DrawList::LargeEnoughToCast(float radius) const {
-    return 2.0f * radius >= view_.smallestShadowCaster &&
+bool DrawList::LargeEnoughToCast(float radius, float width) const {
+    return width >= view_.smallestShadowCaster &&
            2.0f * radius * view_.shadowTexelsPerMetre >= kLeastShadowTexels;
 }
 
@@ -409,7 +421,7 @@ void DrawList::AddBurst(const BurstEffect& burst) {
     const float distance = glm::distance(view_.viewer, centre);
     if (culling_) {
         const float pixels = 2.0f * radius * view_.focalPixels / std::max(distance, 1e-3f);
-        key.detail = DetailFor(pixels, kFullDetailPixels, kCoarseDetailPixels);
+        key.detail = DetailFor(pixels, kFullDetailPixels, kCoarseDetailPixels, kTinyDetailPixels);
     }
     pendingSeeThrough_.push_back({key, true, instance, distance});
 }

@@ -23,7 +23,8 @@ class Silhouette;
 class Transform;
 
 // How finely a round shape is faceted: finer the more pixels (or shadow texels) it covers.
-enum class MeshDetail { Full, Coarse, Tiny };
+enum class MeshDetail { Full, Coarse, Tiny, Speck };
+constexpr int kMeshDetails = 4;
 
 // Which generated mesh an instance uses. Capsules come in proportions (total height over
 // diameter, in quarters) so that stretching one never squashes its round ends.
@@ -148,7 +149,8 @@ private:
     void AddShadowCaster(const glm::mat4& world, const MeshRenderer& mesh, MeshKey key,
                          const DrawInstance& instance, float roundTexels);
     // Whether a solid shape within a sphere of `radius` is large enough to leave a shadow.
-    bool LargeEnoughToCast(float radius) const;
+    // `width`: the caster's MiddleExtent.
+    bool LargeEnoughToCast(float radius, float width) const;
     bool ShadowInView(glm::vec3 centre, float radius) const;
     static void Add(std::vector<DrawBatch>& batches, std::vector<int>& index, const MeshKey& key,
                     bool castShadows, const DrawInstance& instance);

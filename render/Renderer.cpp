@@ -26,7 +26,8 @@ constexpr int kShadowMapSize = 2048;
 struct Facets {
     int faceted, ballSegments, ballRings;
 };
-constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {5, 5, 2}};
+constexpr Facets kFacets[] = {{24, 12, 8}, {10, 7, 4}, {5, 5, 2}, {3, 4, 2}};
+static_assert(std::size(kFacets) == kMeshDetails);
 
 using Clock = std::chrono::steady_clock;
 

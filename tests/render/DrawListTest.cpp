@@ -315,6 +315,8 @@ TEST_F(DrawListFixture, RoundShapesGetTheFacetsTheirRoundPartsSizeOnTheScreenCal
         {"near ball", PrimitiveShape::Sphere, {0, 0, 10}, {1, 1, 1}, MeshDetail::Full},
         {"ball at 30 m", PrimitiveShape::Sphere, {0, 0, 30}, {1, 1, 1}, MeshDetail::Coarse},
         {"far ball", PrimitiveShape::Sphere, {0, 0, 120}, {1, 1, 1}, MeshDetail::Tiny},
+        {"ball far off", PrimitiveShape::Sphere, {0, 0, 250}, {1, 1, 1}, MeshDetail::Speck},
+        {"pole", PrimitiveShape::Cylinder, {0, 0, 10}, {0.04f, 3, 0.04f}, MeshDetail::Speck},
         {"long thin rod", PrimitiveShape::Cylinder, {0, 0, 10}, {0.1f, 6, 0.1f}, MeshDetail::Tiny},
         {"wide flat disc", PrimitiveShape::Cylinder, {0, 0, 10}, {2, 0.1f, 2}, MeshDetail::Full},
         {"thin capsule", PrimitiveShape::Capsule, {0, 0, 10}, {0.3f, 1, 0.3f}, MeshDetail::Coarse},
@@ -367,11 +369,39 @@ TEST_F(DrawListFixture, ShadowCastersTakeTheDetailTheMapResolvesAndTheSmallestNo
         << "no speck, nothing see-through";
     EXPECT_EQ(Count(list.solid(), PrimitiveShape::Sphere), 3u) << "all of them show on screen";
 
-    view.smallestShadowCaster = 1.1f;  // metres across the bounding sphere
+    view.smallestShadowCaster = 1.1f;  // metres across the middle extent
     list.Collect(scene, glm::vec3(0), &view);
     EXPECT_EQ(Count(list.shadowCasters(), PrimitiveShape::Sphere), 1u);
     EXPECT_EQ(Count(list.shadowCasters(), PrimitiveShape::Box), 0u)
         << "the small ball (0.87 m) and the pebble (1.04 m) leave it to their blob shadows";
+}
+
+TEST_F(DrawListFixture, CastersNarrowerThanTheSmallestLeaveNoShadowHoweverLongTheyAre) {
+    struct Case {
+        const char* name;
+        glm::vec3 size;
+        bool casts;
+    };
+    const std::vector<Case> cases{
+        {"pole", {0.1f, 3, 0.1f}, false},
+        {"plank", {0.3f, 0.1f, 2.5f}, false},
+        {"slab", {2, 0.1f, 2}, true},
+        {"crate", {1.5f, 1.5f, 1.5f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        GameObject& object = fresh.CreateObject(c.name);
+        object.transform().SetLocalPosition({0, 0, 10});
+        object.AddComponent<MeshRenderer>().size = c.size;
+        fresh.Activate();
+        DrawView view = TestView();
+        view.smallestShadowCaster = 1.2f;
+        DrawList drawn;
+        drawn.Collect(fresh, glm::vec3(0), &view);
+        EXPECT_EQ(Count(drawn.shadowCasters(), PrimitiveShape::Box), c.casts ? 1u : 0u);
+        EXPECT_EQ(Count(drawn.solid(), PrimitiveShape::Box), 1u) << "drawn all the same";
+    }
 }
 
 TEST_F(DrawListFixture, SolidCastersAreListedNearestFirstAndGroundLayersTopFirst) {
