@@ -77,6 +77,19 @@ bool IsShapeSprite(std::string_view sprite) {
            sprite == "ring";
 }
 
+// World labels that slide under the HUD's panels, or under a window's dimming, crowd what the
+// player reads there: they fade to this share of their alpha.
+constexpr float kUnderBackingAlpha = 0.2f;
+constexpr float kLeastBackingAlpha = 0.3f;
+
+// A filled shape a world label would show through: the HUD's panels and pills, a window's
+// dimming (a plain rectangle), not icons or rings.
+bool IsBacking(const UiImage& image) {
+    const bool filled =
+        image.sprite.empty() || (IsShapeSprite(image.sprite) && image.sprite != "ring");
+    return filled && image.DrawColour().a >= kLeastBackingAlpha && image.VisibleFraction() > 0.0f;
+}
+
 }  // namespace
 
 bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
@@ -138,22 +151,24 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.screenSize = ui.screenSize();
     mapping.pointsPerPixel = pointsPerPixel;
 
+    GatherScreenCanvases(canvases, mapping);
     if (camera) {
         GatherWorldCanvases(canvases, camera->transform().position());
-        mapping.camera = camera;
-        mapping.projector = camera->Projector();
+        Mapping world = mapping;
+        world.camera = camera;
+        world.projector = camera->Projector();
         for (const InWorld& canvas : inWorld_) {
-            mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
-            DrawGraphics({graphics_.data() + canvas.first, canvas.count}, mapping);
+            world.canvasToWorld = canvas.canvas->CanvasToWorld();
+            Placement placement;
+            world.alpha = Place(canvas.canvas->rect(), world, placement) && UnderBacking(placement)
+                              ? kUnderBackingAlpha
+                              : 1.0f;
+            DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
         }
     }
-    mapping.camera = nullptr;
-    for (const Canvas* canvas : canvases) {
-        if (canvas->renderMode != CanvasRenderMode::ScreenSpace) continue;
-        mapping.canvasToWorld = canvas->CanvasToWorld();
-        graphics_.clear();
-        canvas->AppendGraphicsInDrawOrder(graphics_);
-        DrawGraphics(graphics_, mapping);
+    for (const OnScreen& canvas : onScreen_) {
+        mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
+        DrawGraphics({screenGraphics_.data() + canvas.first, canvas.count}, mapping);
     }
     for (const OverlayDraw& draw : ui.overlay().draws())
         DrawOverlay(draw, pointsPerPixel);
@@ -182,6 +197,32 @@ void UiRenderer::GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::
     }
     std::stable_sort(inWorld_.begin(), inWorld_.end(),
                      [](const InWorld& a, const InWorld& b) { return a.distance > b.distance; });
+}
+
+void UiRenderer::GatherScreenCanvases(const std::vector<Canvas*>& canvases, Mapping mapping) {
+    onScreen_.clear();
+    screenGraphics_.clear();
+    backings_.clear();
+    for (const Canvas* canvas : canvases) {
+        if (canvas->renderMode != CanvasRenderMode::ScreenSpace) continue;
+        const size_t first = screenGraphics_.size();
+        canvas->AppendGraphicsInDrawOrder(screenGraphics_);
+        onScreen_.push_back({canvas, first, screenGraphics_.size() - first});
+        mapping.canvasToWorld = canvas->CanvasToWorld();
+        for (size_t i = first; i < screenGraphics_.size(); ++i) {
+            const auto* image = dynamic_cast<const UiImage*>(screenGraphics_[i]);
+            Placement placement;
+            if (image && IsBacking(*image) && Place(image->CanvasRect(), mapping, placement))
+                backings_.push_back(placement);
+        }
+    }
+}
+
+bool UiRenderer::UnderBacking(const Placement& placement) const {
+    return std::any_of(backings_.begin(), backings_.end(), [&](const Placement& backing) {
+        return glm::all(glm::lessThan(placement.min, backing.max)) &&
+               glm::all(glm::lessThan(backing.min, placement.max));
+    });
 }
 
 void UiRenderer::DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping) {
@@ -225,7 +266,8 @@ glm::vec4 UiRenderer::ButtonTint(const UiImage& image, glm::vec4 colour) const {
 }
 
 void UiRenderer::DrawImage(const UiImage& image, const Mapping& mapping) {
-    const glm::vec4 colour = ButtonTint(image, image.DrawColour());
+    glm::vec4 colour = ButtonTint(image, image.DrawColour());
+    colour.a *= mapping.alpha;
     if (colour.a <= 0.0f || image.VisibleFraction() <= 0.0f) return;
     const UiRect whole = image.CanvasRect();
     Placement all, shown;
@@ -325,7 +367,8 @@ void UiRenderer::DrawRadial(const Placement& whole, float amount, glm::vec4 colo
 }
 
 void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
-    const glm::vec4 colour = text.DrawColour();
+    glm::vec4 colour = text.DrawColour();
+    colour.a *= mapping.alpha;
     if (colour.a <= 0.0f || text.text().empty()) return;
     Placement box;
     if (!Place(text.CanvasRect(), mapping, box)) return;

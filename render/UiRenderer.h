@@ -60,6 +60,7 @@ private:
         ScreenProjector projector;       // the camera's, once a frame
         glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
+        float alpha = 1.0f;  // what the graphics' own is multiplied by
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
         // Whether anything of a box of points, grown by `margin`, shows on the screen.
         bool OnScreen(glm::vec2 min, glm::vec2 max, float margin) const;
@@ -75,6 +76,10 @@ private:
 
     // Gathers the world-space canvases that show anything, with their graphics, far first.
     void GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye);
+    // Gathers the screen-space canvases' graphics, and the backings among them (the HUD's
+    // panels, a window's dimming) that world labels must not show through.
+    void GatherScreenCanvases(const std::vector<Canvas*>& canvases, Mapping mapping);
+    bool UnderBacking(const Placement& placement) const;
     void DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping);
     bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
     void DrawImage(const UiImage& image, const Mapping& mapping);
@@ -95,6 +100,13 @@ private:
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
     std::vector<const UiButton*> pressed_;
+    struct OnScreen {
+        const Canvas* canvas;
+        size_t first, count;  // in screenGraphics_
+    };
+    std::vector<OnScreen> onScreen_;
+    std::vector<UiGraphic*> screenGraphics_;
+    std::vector<Placement> backings_;
     // A world-space canvas to draw: its distance from the eye and its graphics in graphics_.
     struct InWorld {
         float distance;

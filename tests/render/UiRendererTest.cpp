@@ -286,6 +286,41 @@ TEST_F(UiRendererFixture, WorldSpaceCanvasesDrawFarFirstAndHiddenOnesNotAtAll) {
         << "shown again, and the bar moved nearest drawn last";
 }
 
+TEST_F(UiRendererFixture, WorldLabelsFadeUnderTheHudsBackingsButNotUnderItsIcons) {
+    struct Case {
+        const char* name;
+        const char* sprite;
+        float alpha;
+        bool faded;
+    };
+    const std::vector<Case> cases{
+        {"a pill", "pill", 0.8f, true},
+        {"a window's dimming", "", 0.5f, true},
+        {"a ring", "ring", 1.0f, false},
+        {"an icon", "coin", 1.0f, false},
+        {"a pill almost clear", "pill", 0.1f, false},
+    };
+    const Camera& camera = ScreenCamera();
+    GameObject& bar = WorldBar({0, 0, 10});  // about the middle of the screen
+    GameObject& backing = Element("Backing", {440, 860}, {200, 200});
+    auto& image = backing.AddComponent<UiImage>();
+    const auto barAlpha = [&] {
+        for (const Vertex& v : Draw(kFontTexture, &camera)) {
+            if ((v.colour & 0x00ffffff) == IM_COL32(255, 0, 0, 0)) return Alpha(v.colour);
+        }
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.sprite = c.sprite;
+        image.colour = {0.1f, 0.1f, 0.1f, c.alpha};
+        bar.transform().SetLocalPosition({0, 0, 10});
+        EXPECT_EQ(barAlpha() < 255, c.faded);
+        bar.transform().SetLocalPosition({4, 0, 10});
+        EXPECT_EQ(barAlpha(), 255) << "clear of it";
+    }
+}
+
 TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     struct Case {
         const char* name;
