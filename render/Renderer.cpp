@@ -298,8 +298,8 @@ bool Renderer::Initialise(std::string& error) {
     if (!gpu_->BuildScenePrograms(fineShading_, error) ||
         !gpu_->depth.Build(shaders::DepthVertex().c_str(), shaders::kDepthFragment, error) ||
         !gpu_->sky.Build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
-        !gpu_->smooth.Build(shaders::kEdgeSmoothVertex, shaders::kEdgeSmoothFragment, error) ||
-        !gpu_->stretch.Build(shaders::kStretchVertex, shaders::kStretchFragment, error) ||
+        !gpu_->smooth.Build(shaders::kFullScreenVertex, shaders::kEdgeSmoothFragment, error) ||
+        !gpu_->stretch.Build(shaders::kFullScreenVertex, shaders::kStretchFragment, error) ||
         !gpu_->shadowMap->Create(kShadowMapSize, fineShading_, error)) {
         gpu_.reset();
         return false;
@@ -351,11 +351,9 @@ void Renderer::Render(Scene& scene, const Camera* camera, int width, int height)
     DrawScene(frame);
     if (measuring_) glFinish();
     timings_.mainMs = MillisecondsSince(start);
-    if (smoothing_) {
-        SmoothEdges(static_cast<unsigned>(target), width, height);
-    } else if (stretched) {
-        Stretch(static_cast<unsigned>(target), width, height);
-    }
+    if (smoothing_ || stretched)
+        Present(smoothing_ ? gpu_->smooth : gpu_->stretch, static_cast<unsigned>(target), width,
+                height);
 }
 
 // Gathers the draw list for the view and puts every instance of the frame in one buffer, which
@@ -529,35 +527,19 @@ void Renderer::DrawScene(const Frame& frame) {
     glBindVertexArray(0);
 }
 
-void Renderer::Stretch(unsigned target, int width, int height) {
+// The off-screen scene over `target`, through the edge smoothing or the plain stretch (which
+// has no uTexel: setting an absent uniform does nothing).
+void Renderer::Present(const ShaderProgram& program, unsigned target, int width, int height) {
     const auto start = Clock::now();
     Gpu& gpu = *gpu_;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
-    gpu.stretch.Use();
+    program.Use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
-    glUniform1i(gpu.stretch.Uniform("uScene"), 0);
-    glBindVertexArray(gpu.emptyVertexArray);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    if (measuring_) glFinish();
-    timings_.smoothingMs = MillisecondsSince(start);
-}
-
-void Renderer::SmoothEdges(unsigned target, int width, int height) {
-    const auto start = Clock::now();
-    Gpu& gpu = *gpu_;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    gpu.smooth.Use();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, gpu.offscreen.colour);
-    glUniform1i(gpu.smooth.Uniform("uScene"), 0);
-    glUniform2f(gpu.smooth.Uniform("uTexel"), 1.0f / gpu.offscreen.width,
-                1.0f / gpu.offscreen.height);
+    glUniform1i(program.Uniform("uScene"), 0);
+    glUniform2f(program.Uniform("uTexel"), 1.0f / gpu.offscreen.width, 1.0f / gpu.offscreen.height);
     glBindVertexArray(gpu.emptyVertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

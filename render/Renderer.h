@@ -80,8 +80,7 @@ private:
     void DrawScene(const Frame& frame);
     void DrawSolid(const Frame& frame, bool casters, const ShaderProgram& program);
     void DrawSky(const Frame& frame);
-    void SmoothEdges(unsigned target, int width, int height);
-    void Stretch(unsigned target, int width, int height);
+    void Present(const ShaderProgram& program, unsigned target, int width, int height);
 
     std::unique_ptr<Gpu> gpu_;
     DrawList drawList_;

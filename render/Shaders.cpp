@@ -162,6 +162,10 @@ vec3 Finish(vec3 colour, vec3 albedo, float eyeDistance) {
     return ToDisplay(mix(colour, uFogColour, fog));
 }
 
+// What a point's depth must exceed the map's by to be in shadow: lit surfaces do not shadow
+// themselves through the map's rounding.
+const float kShadowBias = 0.0015;
+
 // How much of the shadow map's verdict counts: none outside the map and fading out towards its
 // rim, so its border never shows.
 float ShadowWeight(vec3 sun) {
@@ -190,7 +194,7 @@ void main() {
     vec4 colour = aColour;
     gl_Position = uViewProjection * world;
     vAlpha = colour.a;
-    vSun = InShadowMap(uLightViewProjection, world.xyz, normal) - vec3(0.0, 0.0, 0.0015);
+    vSun = InShadowMap(uLightViewProjection, world.xyz, normal) - vec3(0.0, 0.0, kShadowBias);
     vec3 toEye = uCameraPosition - world.xyz;
     float eyeDistance = length(toEye);
     if (uSilhouette) {
@@ -228,7 +232,7 @@ out vec4 fragColour;
 float Sunlight() {
     float weight = ShadowWeight(vSun);
     if (weight <= 0.0) return 1.0;
-    vec3 at = vec3(vSun.xy, vSun.z - 0.0015);
+    vec3 at = vec3(vSun.xy, vSun.z - kShadowBias);
 #if FINE_SHADING
     vec2 t = uShadowTexel * 0.75;
     float lit = 0.25 * (texture(uShadowMap, at + vec3(-t.x, -t.y, 0.0)) +
@@ -338,16 +342,18 @@ void main() {
 }
 )";
 
-// The scene drawn at a smaller size, stretched over the framebuffer by one filtered lookup a
-// pixel, as a quad of two triangles.
-const char* const kStretchVertex = R"(#version 330 core
+// A triangle over the whole screen, its texture coordinates 0 to 1 across what shows.
+const char* const kFullScreenVertex = R"(#version 330 core
 out vec2 vUv;
 void main() {
-    vUv = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
+// The scene drawn at a smaller size, stretched over the framebuffer by one filtered lookup a
+// pixel.
 const char* const kStretchFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -360,15 +366,6 @@ void main() {
 // Fast approximate antialiasing for renderers that draw without multisampling: where the
 // brightness changes sharply, blend along the edge's direction, and keep the wider blend only
 // when it stays within the local range of brightness.
-const char* const kEdgeSmoothVertex = R"(#version 330 core
-out vec2 vUv;
-void main() {
-    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
-    vUv = corner;
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
 const char* const kEdgeSmoothFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uScene;

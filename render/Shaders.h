@@ -38,9 +38,9 @@ std::string DepthVertex();
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-extern const char* const kStretchVertex;
+// The stretch and the edge smoothing both draw kFullScreenVertex's triangle.
+extern const char* const kFullScreenVertex;
 extern const char* const kStretchFragment;
-extern const char* const kEdgeSmoothVertex;
 extern const char* const kEdgeSmoothFragment;
 
 }  // namespace shaders
