@@ -267,6 +267,24 @@ DrawView TestView() {
     return view;
 }
 
+// One primitive alone in a scene of its own, drawn from the origin.
+struct OnePrimitive {
+    Scene scene;
+    DrawList drawn;
+    OnePrimitive(PrimitiveShape shape, glm::vec3 at, glm::vec3 size) {
+        GameObject& object = scene.CreateObject("Primitive");
+        object.transform().SetLocalPosition(at);
+        auto& mesh = object.AddComponent<MeshRenderer>();
+        mesh.shape = shape;
+        mesh.size = size;
+        scene.Activate();
+    }
+    DrawList& Collect(const DrawView* view) {
+        drawn.Collect(scene, glm::vec3(0), view);
+        return drawn;
+    }
+};
+
 size_t Count(const std::vector<DrawBatch>& batches, PrimitiveShape shape) {
     size_t count = 0;
     for (const DrawBatch& batch : batches)
@@ -323,19 +341,12 @@ TEST_F(DrawListFixture, RoundShapesGetTheFacetsTheirRoundPartsSizeOnTheScreenCal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene fresh;
-        GameObject& object = fresh.CreateObject(c.name);
-        object.transform().SetLocalPosition(c.at);
-        auto& mesh = object.AddComponent<MeshRenderer>();
-        mesh.shape = c.shape;
-        mesh.size = c.size;
-        fresh.Activate();
+        OnePrimitive one(c.shape, c.at, c.size);
         const DrawView view = TestView();
-        DrawList drawn;
-        drawn.Collect(fresh, glm::vec3(0), &view);
+        const DrawList& drawn = one.Collect(&view);
         ASSERT_EQ(drawn.solid().size(), 1u);
         EXPECT_EQ(drawn.solid()[0].mesh.detail, c.detail);
-        drawn.Collect(fresh, glm::vec3(0));
+        one.Collect(nullptr);
         EXPECT_EQ(drawn.solid()[0].mesh.detail, MeshDetail::Full) << "without a view";
     }
 }
@@ -390,15 +401,10 @@ TEST_F(DrawListFixture, CastersNarrowerThanTheSmallestLeaveNoShadowHoweverLongTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene fresh;
-        GameObject& object = fresh.CreateObject(c.name);
-        object.transform().SetLocalPosition({0, 0, 10});
-        object.AddComponent<MeshRenderer>().size = c.size;
-        fresh.Activate();
+        OnePrimitive one(PrimitiveShape::Box, {0, 0, 10}, c.size);
         DrawView view = TestView();
         view.smallestShadowCaster = 1.2f;
-        DrawList drawn;
-        drawn.Collect(fresh, glm::vec3(0), &view);
+        const DrawList& drawn = one.Collect(&view);
         EXPECT_EQ(Count(drawn.shadowCasters(), PrimitiveShape::Box), c.casts ? 1u : 0u);
         EXPECT_EQ(Count(drawn.solid(), PrimitiveShape::Box), 1u) << "drawn all the same";
     }
