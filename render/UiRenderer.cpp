@@ -78,15 +78,17 @@ bool IsShapeSprite(std::string_view sprite) {
 }
 
 // World labels that slide under the HUD's panels, or under a window's dimming, crowd what the
-// player reads there: they fade to this share of their alpha.
+// player reads there: once mostly under one, they fade to this share of their alpha.
 constexpr float kUnderBackingAlpha = 0.2f;
+constexpr float kCoveredShare = 0.5f;  // of the label's rectangle, for it to count as under
 constexpr float kLeastBackingAlpha = 0.3f;
 
-// A filled shape a world label would show through: the HUD's panels and pills, a window's
-// dimming (a plain rectangle), not icons or rings.
+// A panel a world label would show through: the HUD's panels and pills, a window's dimming (a
+// plain rectangle); not icons, rings or circles (round buttons, the joystick's handle over the
+// hero, whose gains show beneath it).
 bool IsBacking(const UiImage& image) {
-    const bool filled =
-        image.sprite.empty() || (IsShapeSprite(image.sprite) && image.sprite != "ring");
+    const bool filled = image.sprite.empty() || image.sprite == "pill" ||
+                        image.sprite == "rounded" || image.sprite == "panel";
     return filled && image.DrawColour().a >= kLeastBackingAlpha && image.VisibleFraction() > 0.0f;
 }
 
@@ -151,13 +153,13 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.screenSize = ui.screenSize();
     mapping.pointsPerPixel = pointsPerPixel;
 
-    GatherScreenCanvases(canvases, mapping);
+    GatherCanvases(canvases, camera);
+    FindBackings(mapping);
     if (camera) {
-        GatherWorldCanvases(canvases, camera->transform().position());
         Mapping world = mapping;
         world.camera = camera;
         world.projector = camera->Projector();
-        for (const InWorld& canvas : inWorld_) {
+        for (const Gathered& canvas : inWorld_) {
             world.canvasToWorld = canvas.canvas->CanvasToWorld();
             Placement placement;
             world.alpha = Place(canvas.canvas->rect(), world, placement) && UnderBacking(placement)
@@ -166,9 +168,9 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
             DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
         }
     }
-    for (const OnScreen& canvas : onScreen_) {
+    for (const Gathered& canvas : onScreen_) {
         mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
-        DrawGraphics({screenGraphics_.data() + canvas.first, canvas.count}, mapping);
+        DrawGraphics({graphics_.data() + canvas.first, canvas.count}, mapping);
     }
     for (const OverlayDraw& draw : ui.overlay().draws())
         DrawOverlay(draw, pointsPerPixel);
@@ -177,7 +179,8 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 // A unit's health bar and the damage numbers over it are canvases of their own: a crowd has
 // hundreds, most of them showing nothing (full health). Those are left out before anything
 // else is worked out for them, and the loop asks for the canvases a few steps ahead.
-void UiRenderer::GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye) {
+void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera) {
+    onScreen_.clear();
     inWorld_.clear();
     graphics_.clear();
     for (size_t i = 0; i < canvases.size(); ++i) {
@@ -188,29 +191,29 @@ void UiRenderer::GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::
         if (i + kFetchParts < canvases.size())
             PrefetchParts(canvases[i + kFetchParts]->gameObject());
         const Canvas* canvas = canvases[i];
-        if (canvas->renderMode != CanvasRenderMode::WorldSpace) continue;
+        const bool screen = canvas->renderMode == CanvasRenderMode::ScreenSpace;
+        if (!screen && !camera) continue;
         const size_t first = graphics_.size();
         canvas->AppendGraphicsInDrawOrder(graphics_);
-        if (graphics_.size() == first) continue;
-        inWorld_.push_back({glm::distance(eye, canvas->transform().position()), canvas, first,
-                            graphics_.size() - first});
+        const size_t count = graphics_.size() - first;
+        if (screen) {
+            onScreen_.push_back({canvas, first, count, 0.0f});
+        } else if (count > 0) {
+            const float distance =
+                glm::distance(camera->transform().position(), canvas->transform().position());
+            inWorld_.push_back({canvas, first, count, distance});
+        }
     }
     std::stable_sort(inWorld_.begin(), inWorld_.end(),
-                     [](const InWorld& a, const InWorld& b) { return a.distance > b.distance; });
+                     [](const Gathered& a, const Gathered& b) { return a.distance > b.distance; });
 }
 
-void UiRenderer::GatherScreenCanvases(const std::vector<Canvas*>& canvases, Mapping mapping) {
-    onScreen_.clear();
-    screenGraphics_.clear();
+void UiRenderer::FindBackings(Mapping mapping) {
     backings_.clear();
-    for (const Canvas* canvas : canvases) {
-        if (canvas->renderMode != CanvasRenderMode::ScreenSpace) continue;
-        const size_t first = screenGraphics_.size();
-        canvas->AppendGraphicsInDrawOrder(screenGraphics_);
-        onScreen_.push_back({canvas, first, screenGraphics_.size() - first});
-        mapping.canvasToWorld = canvas->CanvasToWorld();
-        for (size_t i = first; i < screenGraphics_.size(); ++i) {
-            const auto* image = dynamic_cast<const UiImage*>(screenGraphics_[i]);
+    for (const Gathered& canvas : onScreen_) {
+        mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
+        for (size_t i = canvas.first; i < canvas.first + canvas.count; ++i) {
+            const auto* image = dynamic_cast<const UiImage*>(graphics_[i]);
             Placement placement;
             if (image && IsBacking(*image) && Place(image->CanvasRect(), mapping, placement))
                 backings_.push_back(placement);
@@ -218,10 +221,14 @@ void UiRenderer::GatherScreenCanvases(const std::vector<Canvas*>& canvases, Mapp
     }
 }
 
+// Mostly hidden by one backing: a label that only grazes one still reads.
 bool UiRenderer::UnderBacking(const Placement& placement) const {
+    const glm::vec2 size = placement.max - placement.min;
+    const float area = size.x * size.y;
     return std::any_of(backings_.begin(), backings_.end(), [&](const Placement& backing) {
-        return glm::all(glm::lessThan(placement.min, backing.max)) &&
-               glm::all(glm::lessThan(backing.min, placement.max));
+        const glm::vec2 overlap = glm::max(
+            glm::min(placement.max, backing.max) - glm::max(placement.min, backing.min), 0.0f);
+        return overlap.x * overlap.y >= kCoveredShare * area && area > 0.0f;
     });
 }
 

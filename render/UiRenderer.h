@@ -74,11 +74,12 @@ private:
         float unitScale = 1.0f;
     };
 
-    // Gathers the world-space canvases that show anything, with their graphics, far first.
-    void GatherWorldCanvases(const std::vector<Canvas*>& canvases, glm::vec3 eye);
-    // Gathers the screen-space canvases' graphics, and the backings among them (the HUD's
-    // panels, a window's dimming) that world labels must not show through.
-    void GatherScreenCanvases(const std::vector<Canvas*>& canvases, Mapping mapping);
+    // Gathers the screen-space canvases with their graphics, and with a camera the world-space
+    // ones that show anything, far first.
+    void GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera);
+    // The screen's backings (the HUD's panels, a window's dimming), which world labels must not
+    // show through.
+    void FindBackings(Mapping mapping);
     bool UnderBacking(const Placement& placement) const;
     void DrawGraphics(std::span<const UiGraphic* const> graphics, const Mapping& mapping);
     bool Place(const UiRect& rect, const Mapping& mapping, Placement& out) const;
@@ -100,22 +101,17 @@ private:
     float pixelsPerPoint_ = 1.0f;
     std::set<std::string, std::less<>> reported_;
     std::vector<const UiButton*> pressed_;
-    struct OnScreen {
-        const Canvas* canvas;
-        size_t first, count;  // in screenGraphics_
-    };
-    std::vector<OnScreen> onScreen_;
-    std::vector<UiGraphic*> screenGraphics_;
-    std::vector<Placement> backings_;
-    // A world-space canvas to draw: its distance from the eye and its graphics in graphics_.
-    struct InWorld {
-        float distance;
+    // A canvas to draw and its graphics in graphics_; a world-space one's distance from the eye.
+    struct Gathered {
         const Canvas* canvas;
         size_t first, count;
+        float distance;
     };
     // Kept from frame to frame for their memory.
-    std::vector<InWorld> inWorld_;
+    std::vector<Gathered> onScreen_;
+    std::vector<Gathered> inWorld_;
     std::vector<UiGraphic*> graphics_;
+    std::vector<Placement> backings_;
 };
 
 }  // namespace stackfort

@@ -294,11 +294,9 @@ TEST_F(UiRendererFixture, WorldLabelsFadeUnderTheHudsBackingsButNotUnderItsIcons
         bool faded;
     };
     const std::vector<Case> cases{
-        {"a pill", "pill", 0.8f, true},
-        {"a window's dimming", "", 0.5f, true},
-        {"a ring", "ring", 1.0f, false},
-        {"an icon", "coin", 1.0f, false},
-        {"a pill almost clear", "pill", 0.1f, false},
+        {"a pill", "pill", 0.8f, true},   {"a window's dimming", "", 0.5f, true},
+        {"a ring", "ring", 1.0f, false},  {"a joystick's handle", "circle", 0.8f, false},
+        {"an icon", "coin", 1.0f, false}, {"a pill almost clear", "pill", 0.1f, false},
     };
     const Camera& camera = ScreenCamera();
     GameObject& bar = WorldBar({0, 0, 10});  // about the middle of the screen
@@ -319,6 +317,12 @@ TEST_F(UiRendererFixture, WorldLabelsFadeUnderTheHudsBackingsButNotUnderItsIcons
         bar.transform().SetLocalPosition({4, 0, 10});
         EXPECT_EQ(barAlpha(), 255) << "clear of it";
     }
+    image.sprite = "pill";
+    image.colour = {0.1f, 0.1f, 0.1f, 1.0f};
+    bar.transform().SetLocalPosition({0, 0, 10});
+    ASSERT_LT(barAlpha(), 255);
+    backing.GetComponent<RectTransform>()->anchoredPosition = {680, 860};
+    EXPECT_EQ(barAlpha(), 255) << "a bar that only grazes a backing still reads";
 }
 
 TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
