@@ -36,12 +36,15 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
     SetLocalRotation(math::Euler(degrees));
 }
 
+// A root's world pose is its local one, exactly as composed: read without its world matrix.
 glm::vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
     UpdateWorld();
     return glm::vec3(world_[3]);
 }
 
 glm::quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
     UpdateWorld();
     return worldRotation_;
 }
@@ -177,19 +180,34 @@ void Transform::SetAsLastSibling() {
 void Transform::MarkWorldDirty() {
     // Descendants of a dirty transform are already dirty: they were marked with it.
     if (worldDirty_) return;
-    if (children_.empty()) {
-        worldDirty_ = true;
-        return;
-    }
-    // A stack, not recursion: a hierarchy may be deeper than the call stack.
-    std::vector<Transform*> pending{this};
-    while (!pending.empty()) {
-        Transform* transform = pending.back();
-        pending.pop_back();
-        // Descendants of a dirty transform are already dirty: they were marked with it.
-        if (transform->worldDirty_) continue;
-        transform->worldDirty_ = true;
-        pending.insert(pending.end(), transform->children_.begin(), transform->children_.end());
+    worldDirty_ = true;
+    if (children_.empty()) return;
+    // A stack, not recursion: a hierarchy may be deeper than the call stack. Most subtrees are
+    // a few objects (a unit's parts): those need no memory from the heap.
+    std::array<Transform*, 32> shallow;
+    size_t count = 0;
+    std::vector<Transform*> deeper;
+    const auto mark = [&](Transform* child) {
+        if (child->worldDirty_) return;
+        child->worldDirty_ = true;
+        if (child->children_.empty()) return;
+        if (count < shallow.size())
+            shallow[count++] = child;
+        else
+            deeper.push_back(child);
+    };
+    for (Transform* child : children_)
+        mark(child);
+    while (count > 0 || !deeper.empty()) {
+        Transform* transform;
+        if (deeper.empty()) {
+            transform = shallow[--count];
+        } else {
+            transform = deeper.back();
+            deeper.pop_back();
+        }
+        for (Transform* child : transform->children_)
+            mark(child);
     }
 }
 

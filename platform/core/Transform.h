@@ -15,7 +15,7 @@ class GameObject;
 
 // Position, rotation and scale of an object, relative to its parent. World values are derived
 // on demand and cached until this transform or an ancestor changes.
-class Transform : public Object {
+class alignas(64) Transform : public Object {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
 
@@ -76,14 +76,16 @@ private:
     void UpdateWorld() const;
     void ComposeWorld() const;  // from a clean parent
 
-    GameObject* owner_;
+    // The first cache line holds what a crowd's every step reads of a root object's transform
+    // (its world pose is its local one) and what marking it moved reads.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale_{1.0f};
-
     mutable bool worldDirty_ = true;
+    glm::vec3 localScale_{1.0f};
+    std::vector<Transform*> children_;
+    GameObject* owner_;
+
     mutable glm::mat4 world_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
