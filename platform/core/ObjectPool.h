@@ -3,7 +3,9 @@
 // Objects of one type in blocks of kBlock, handed out in order while none has been returned, so
 // that objects made one after another lie one after another in memory and a pass over them in
 // the order they were made reads memory in order. A returned slot is reused by the next object
-// made (last returned, first reused). Addresses stay put for an object's whole life. Under
+// made (last returned, first reused). Slots may be aligned wider than the type asks, to cache
+// lines, so that an object's fields fall into the same lines whatever its neighbours are.
+// Addresses stay put for an object's whole life. Under
 // AddressSanitizer a slot not in use is poisoned, so that a use after return is still caught.
 
 #include <cstddef>
@@ -23,7 +25,7 @@
 
 namespace stackfort {
 
-template <class T, size_t kBlock = 64>
+template <class T, size_t kBlock = 64, size_t kAlignment = alignof(T)>
 class ObjectPool {
 public:
     // Returns the object to its pool, which must outlive it.
@@ -63,7 +65,7 @@ public:
     size_t liveCount() const { return live_; }
 
 private:
-    struct alignas(T) Slot {
+    struct alignas(T) alignas(kAlignment) Slot {
         std::byte bytes[sizeof(T)];
     };
 

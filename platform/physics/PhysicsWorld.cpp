@@ -223,7 +223,7 @@ void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
     BoundsCollector bounds(impl_->queryScratch());
     const btVector3 reach(radius, radius, radius);
     impl_->broadphase().aabbTest(ToBullet(centre) - reach, ToBullet(centre) + reach, bounds,
-                                 layerMask);
+                                 layerMask, includeTriggers);
     const auto test = [&](const ColliderEntry& leaf) {
         if (!QueryAccepts(leaf, layerMask, includeTriggers)) return;
         const PhysicsPose pose = impl_->WorldPose(leaf);

@@ -456,7 +456,14 @@ void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     object->setWorldTransform(ToBullet(entry.pose));
     world_->addCollisionObject(object.get(), static_cast<int>(LayerMatrix::Bit(entry.layer)),
                                static_cast<int>(layers_.MaskOf(entry.layer)));
+    MarkTriggerProxy(*object);
     entry.object = std::move(object);
+}
+
+// Searches for solid colliders pass a trigger's proxy over without reading its object.
+void BulletWorld::MarkTriggerProxy(btCollisionObject& object) {
+    if (object.hasContactResponse()) return;
+    broadphase_->MarkTrigger(object.getBroadphaseHandle());
 }
 
 void BulletWorld::AttachPart(ColliderEntry& entry, BodyEntry& body) {
@@ -906,6 +913,7 @@ void BulletWorld::Refilter(btCollisionObject& object, uint32_t bits, uint32_t ma
     proxy.m_collisionFilterGroup = static_cast<int>(bits);
     proxy.m_collisionFilterMask = static_cast<int>(mask);
     world_->refreshBroadphaseProxy(&object);
+    MarkTriggerProxy(object);
 }
 
 // Bullet holds the dynamic bodies as its non-static ones (kinematic bodies are objects only).

@@ -71,6 +71,11 @@ inline PhysicsPose ToPose(const btTransform& t) {
 // What a Bullet collision object's user index says its user pointer is.
 enum PhysicsOwner : int { kNoOwner = 0, kColliderOwner = 1, kBodyOwner = 2 };
 
+// Bullet's objects and shapes each start a cache line: the fields a step reads of one (its pose,
+// its proxy and shape, its flags) fall into as few lines as they can, whatever lies before it.
+template <class T>
+using LinePool = ObjectPool<T, 64, 64>;
+
 // ---- Shapes ----
 
 // A leaf shape, returned to the pool of its concrete kind.
@@ -86,7 +91,7 @@ class ShapePools {
 public:
     template <class Shape, class... Args>
     ShapePtr Make(Args&&... args) {
-        auto& pool = std::get<ObjectPool<Shape>>(pools_);
+        auto& pool = std::get<LinePool<Shape>>(pools_);
         return ShapePtr(pool.Create(std::forward<Args>(args)...),
                         ShapeDeleter{&Destroy<Shape>, &pool});
     }
@@ -94,11 +99,11 @@ public:
 private:
     template <class Shape>
     static void Destroy(void* pool, btConvexShape* shape) {
-        static_cast<ObjectPool<Shape>*>(pool)->Destroy(static_cast<Shape*>(shape));
+        static_cast<LinePool<Shape>*>(pool)->Destroy(static_cast<Shape*>(shape));
     }
 
-    std::tuple<ObjectPool<btBoxShape>, ObjectPool<btSphereShape>, ObjectPool<btCapsuleShape>,
-               ObjectPool<btCapsuleShapeX>, ObjectPool<btCapsuleShapeZ>>
+    std::tuple<LinePool<btBoxShape>, LinePool<btSphereShape>, LinePool<btCapsuleShape>,
+               LinePool<btCapsuleShapeX>, LinePool<btCapsuleShapeZ>>
         pools_;
 };
 
@@ -114,9 +119,9 @@ struct BoundsState {
 // What a registered collider became in Bullet. What every step's sync reads fills the first
 // cache line, so that a crowd's sync touches one line of each entry.
 struct alignas(64) ColliderEntry {
-    const Transform* transform = nullptr;       // the collider's own
-    ObjectPool<btCollisionObject>::Ptr object;  // when not a part
-    BodyEntry* body = nullptr;                  // the rigid body it moves with, when attached
+    const Transform* transform = nullptr;     // the collider's own
+    LinePool<btCollisionObject>::Ptr object;  // when not a part
+    BodyEntry* body = nullptr;                // the rigid body it moves with, when attached
     const Transform* parent = nullptr;  // the object's parent when built: a new one re-attaches
     int layer = 0;
     bool part = false;  // a solid child of the body's compound
@@ -143,9 +148,9 @@ struct alignas(64) ColliderEntry {
 // sync reads, the second what it writes of a kinematic body, the third the lists it walks and
 // the layers pairs are filtered by.
 struct alignas(64) BodyEntry {
-    Transform* transform = nullptr;             // the rigid body's own
-    ObjectPool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
-    ObjectPool<btRigidBody>::Ptr body;
+    Transform* transform = nullptr;           // the rigid body's own
+    LinePool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
+    LinePool<btRigidBody>::Ptr body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
     // The settings as last applied (isKinematic, continuousDetection).
@@ -229,6 +234,7 @@ private:
     void Build(ColliderEntry& entry);
     void BuildShape(ColliderEntry& entry);
     void BuildStandalone(ColliderEntry& entry);
+    void MarkTriggerProxy(btCollisionObject& object);
     void AttachPart(ColliderEntry& entry, BodyEntry& body);
     void DetachAll(BodyEntry& entry);
     void RebuildCompound(BodyEntry& entry);
@@ -288,9 +294,9 @@ private:
     // Entries and Bullet's objects of each kind lie in memory in the order they were made, so
     // that the sync's passes over a crowd, in that order too, read memory in order. They outlive
     // the lists below.
-    ObjectPool<btCollisionObject> objectPool_;
-    ObjectPool<btRigidBody> rigidBodyPool_;
-    ObjectPool<btCompoundShape> compoundPool_;
+    LinePool<btCollisionObject> objectPool_;
+    LinePool<btRigidBody> rigidBodyPool_;
+    LinePool<btCompoundShape> compoundPool_;
     ShapePools shapePools_;
     ObjectPool<ColliderEntry> colliderPool_;
     ObjectPool<BodyEntry> bodyPool_;

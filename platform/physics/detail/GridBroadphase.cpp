@@ -142,9 +142,12 @@ void GridBroadphase::File(Proxy& proxy) {
     const Bounds& f = proxy.filed;
     proxy.span = SpanOf(f.minX, f.minZ, f.maxX, f.maxZ);
     proxy.large = IsLarge(proxy.span);
-    const Member member{&proxy, proxy.filed, proxy.span,
+    const Member member{&proxy,
+                        proxy.filed,
+                        proxy.span,
                         static_cast<uint32_t>(proxy.m_collisionFilterGroup),
-                        static_cast<uint32_t>(proxy.m_collisionFilterMask)};
+                        static_cast<uint32_t>(proxy.m_collisionFilterMask),
+                        proxy.trigger};
     if (proxy.large) {
         large_.push_back(member);
         return;
@@ -180,6 +183,31 @@ void GridBroadphase::Unfile(Proxy& proxy) {
     }
 }
 
+// The proxy's members in the cells or the large list, changed in place: their order stays.
+template <class Change>
+void GridBroadphase::ForEachCopy(Proxy& proxy, Change&& change) {
+    const auto visit = [&](std::vector<Member>& members) {
+        for (Member& m : members) {
+            if (m.proxy == &proxy) change(m);
+        }
+    };
+    if (proxy.large) {
+        visit(large_);
+        return;
+    }
+    const Span& s = proxy.span;
+    for (int x = s.x0; x <= s.x1; ++x) {
+        for (int z = s.z0; z <= s.z1; ++z)
+            visit(FindCell(x, z)->members);
+    }
+}
+
+void GridBroadphase::MarkTrigger(btBroadphaseProxy* base) {
+    auto* proxy = static_cast<Proxy*>(base);
+    proxy->trigger = true;
+    ForEachCopy(*proxy, [](Member& m) { m.trigger = true; });
+}
+
 // Most moves stay within the same cells: only the copies of the bounds change.
 void GridBroadphase::Refile(Proxy& proxy) {
     const Bounds& f = proxy.filed;
@@ -189,13 +217,7 @@ void GridBroadphase::Refile(Proxy& proxy) {
         File(proxy);
         return;
     }
-    for (int x = span.x0; x <= span.x1; ++x) {
-        for (int z = span.z0; z <= span.z1; ++z) {
-            for (Member& m : FindCell(x, z)->members) {
-                if (m.proxy == &proxy) m.filed = proxy.filed;
-            }
-        }
-    }
+    ForEachCopy(proxy, [&](Member& m) { m.filed = proxy.filed; });
 }
 
 GridBroadphase::Cell* GridBroadphase::FindCell(int x, int z) {
@@ -288,10 +310,14 @@ void GridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax
 }
 
 void GridBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
-                              btBroadphaseAabbCallback& callback, uint32_t groups) {
+                              btBroadphaseAabbCallback& callback, uint32_t groups,
+                              bool withTriggers) {
     const Span span = SpanOf(aabbMin.x(), aabbMin.z(), aabbMax.x(), aabbMax.z());
     ForEachMember(span, [&](const Member& m) {
-        if ((m.group & groups) == 0 || !Overlap(m.filed, aabbMin, aabbMax)) return;
+        if ((m.group & groups) == 0 || (m.trigger && !withTriggers) ||
+            !Overlap(m.filed, aabbMin, aabbMax)) {
+            return;
+        }
         if (BoxesOverlap(m.proxy->m_aabbMin, m.proxy->m_aabbMax, aabbMin, aabbMax))
             callback.process(m.proxy);
     });

@@ -54,10 +54,13 @@ public:
                  const btVector3& aabbMax = btVector3(0, 0, 0)) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
-    // Only proxies whose filter group has one of `groups`: the others are passed over without
-    // being read.
+    // Only proxies whose filter group has one of `groups`, and no triggers unless asked for: the
+    // others are passed over without being read.
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
-                  btBroadphaseAabbCallback& callback, uint32_t groups);
+                  btBroadphaseAabbCallback& callback, uint32_t groups, bool withTriggers = true);
+    // The proxy stands for a trigger, which searches for solid objects pass over. A proxy made
+    // anew (a refreshed one) is not one until marked again.
+    void MarkTrigger(btBroadphaseProxy* proxy);
     // Pairs are kept up to date as proxies move: nothing is left for the step.
     void calculateOverlappingPairs(btDispatcher*) override {}
     btOverlappingPairCache* getOverlappingPairCache() override { return pairs_; }
@@ -75,21 +78,25 @@ private:
     struct Bounds {
         float minX, minY, minZ, maxX, maxY, maxZ;
     };
-    struct Proxy : PartneredProxy {
+    // Bullet's part (the bounds, which every move writes) in the first line, the filed bounds,
+    // which every move compares, in the second.
+    struct alignas(64) Proxy : PartneredProxy {
         using PartneredProxy::PartneredProxy;
         Bounds filed{};
         Span span{};
         bool large = false;
         size_t index = 0;       // in proxies_
         uint32_t rayVisit = 0;  // the last ray that looked at it
+        bool trigger = false;
     };
-    // A proxy in a cell, or in the large list.
-    struct Member {
+    // A proxy in a cell, or in the large list: one cache line each.
+    struct alignas(64) Member {
         Proxy* proxy;
         Bounds filed;
         Span span;
         uint32_t group;  // the proxy's filter group and mask
         uint32_t mask;
+        bool trigger;
     };
     struct Cell {
         std::vector<Member> members;
@@ -106,6 +113,8 @@ private:
     void File(Proxy& proxy);
     void Unfile(Proxy& proxy);
     void Refile(Proxy& proxy);
+    template <class Change>
+    void ForEachCopy(Proxy& proxy, Change&& change);
     Cell* FindCell(int x, int z);
     Cell& CellAt(int x, int z);
     void GrowSlots();

@@ -1,5 +1,6 @@
 // The pool: objects made in a row lie in a row, returned slots are reused, objects live and die
-// as objects do (constructed with their arguments, destroyed once), alignment is kept.
+// as objects do (constructed with their arguments, destroyed once), alignment is kept, or widened
+// when asked.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ TEST(ObjectPool, ObjectsMadeInARowLieInARowAcrossBlocks) {
     for (Wide* wide : made)
         pool.Destroy(wide);
     pool.Destroy(fifth);
+    EXPECT_EQ(pool.liveCount(), 0u);
+}
+
+TEST(ObjectPool, SlotsAlignedWiderThanTheTypeStartEachOnABoundary) {
+    struct Narrow {
+        char bytes[72];  // more than a line, less than two
+    };
+    ObjectPool<Narrow, 4, 64> pool;
+    std::vector<Narrow*> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(pool.Create());
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[i]) % 64, 0u) << "object " << i;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(made[1]) - reinterpret_cast<uintptr_t>(made[0]), 128u);
+    for (Narrow* narrow : made)
+        pool.Destroy(narrow);
     EXPECT_EQ(pool.liveCount(), 0u);
 }
 

@@ -1,6 +1,7 @@
-// The grid broadphase against brute force: crowds of boxes of several sizes move, teleport, come
-// and go; after every step the pairs, box queries and rays must be what checking every box against
-// every other says.
+// The grid broadphase against brute force: crowds of boxes of several sizes, some of them
+// triggers, move, teleport, come and go; after every step the pairs, box queries (of all boxes,
+// of some groups, of solid ones) and rays must be what checking every box against every other
+// says.
 
 #include "platform/physics/detail/GridBroadphase.h"
 
@@ -123,10 +124,14 @@ protected:
         const btVector3 extents = RandomExtents(large);
         const auto id = static_cast<uintptr_t>(next++);
         const int layer = static_cast<int>(id / 2 % 3);
-        boxes.push_back(
-            {broadphase.createProxy(at - extents, at + extents, 0, reinterpret_cast<void*>(id),
-                                    1 << layer, kLayerMasks[layer], nullptr),
-             extents});
+        Proxy* proxy =
+            broadphase.createProxy(at - extents, at + extents, 0, reinterpret_cast<void*>(id),
+                                   1 << layer, kLayerMasks[layer], nullptr);
+        // Every fifth a trigger, marked once it is filed: the mark must follow it from cell to
+        // cell.
+        const bool trigger = id % 5 == 0;
+        if (trigger) broadphase.MarkTrigger(proxy);
+        boxes.push_back({proxy, extents, trigger});
     }
 
     void Move(size_t i, bool teleport) {
@@ -191,18 +196,20 @@ protected:
             const float reach = std::uniform_real_distribution<float>(0.5f, 30.0f)(random);
             const btVector3 min = at - btVector3(reach, reach, reach);
             const btVector3 max = at + btVector3(reach, reach, reach);
-            // Every group, or a few of them.
+            // Every group, or a few of them, and every fourth query for solid boxes only.
             const uint32_t groups = q % 2 ? ~0u : static_cast<uint32_t>(q % 7 + 1);
+            const bool solidsOnly = q % 4 == 0;
             BoxCollector collector;
             if (q % 2) {
                 broadphase.aabbTest(min, max, collector);
             } else {
-                broadphase.aabbTest(min, max, collector, groups);
+                broadphase.aabbTest(min, max, collector, groups, !solidsOnly);
             }
             std::vector<const Proxy*> expected;
             for (const auto& box : boxes) {
                 if (Overlap(box.proxy->m_aabbMin, box.proxy->m_aabbMax, min, max) &&
-                    (static_cast<uint32_t>(box.proxy->m_collisionFilterGroup) & groups) != 0) {
+                    (static_cast<uint32_t>(box.proxy->m_collisionFilterGroup) & groups) != 0 &&
+                    !(solidsOnly && box.trigger)) {
                     expected.push_back(box.proxy);
                 }
             }
@@ -246,6 +253,7 @@ protected:
     struct Box {
         Proxy* proxy;
         btVector3 extents;
+        bool trigger;
     };
 
     std::mt19937 random{7};
