@@ -313,9 +313,9 @@ void BulletWorld::Remove(Collider& collider, bool exits) {
     TearDown(*entry);
     if (entry->dirty) std::erase(pendingColliders_, entry);
     if (entry->relayered) std::erase(relayered_, entry);
+    colliderGap_ = std::min(colliderGap_, entry->index);
     colliders_[entry->index].reset();
     collider.entry_ = nullptr;
-    needsCompaction_ = true;
     // Last: the Exits run game code, which may enable this collider again.
     if (exits) {
         tracker_.Forget(collider);
@@ -514,9 +514,9 @@ void BulletWorld::Remove(Rigidbody& rigidbody) {
     ForgetStaleAabb(*entry->body, entry->bounds);
     if (entry->body->isInWorld()) world_->removeRigidBody(entry->body.get());
     if (entry->dirty) std::erase(pendingBodies_, entry);
+    bodyGap_ = std::min(bodyGap_, entry->index);
     bodies_[entry->index].reset();
     rigidbody.entry_ = nullptr;
-    needsCompaction_ = true;
 }
 
 void BulletWorld::ApplySettings(Rigidbody& rigidbody) {
@@ -665,23 +665,23 @@ void BulletWorld::ApplySettings(BodyEntry& entry) {
 
 namespace {
 
-// Drops the removed entries; only those after the first gap move and are renumbered.
+// Drops the removed entries, the first at `gap`: only those after it move and are renumbered,
+// and those before it are not looked at (a crowd lies before the shots that come and go).
 template <class EntryPtr>
-void Squeeze(std::vector<EntryPtr>& entries) {
-    const auto gap = std::find(entries.begin(), entries.end(), nullptr);
-    const auto first = static_cast<size_t>(gap - entries.begin());
-    entries.erase(std::remove(gap, entries.end(), nullptr), entries.end());
-    for (size_t i = first; i < entries.size(); ++i)
+void Squeeze(std::vector<EntryPtr>& entries, size_t& gap) {
+    if (gap >= entries.size()) return;
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(gap);
+    entries.erase(std::remove(first, entries.end(), nullptr), entries.end());
+    for (size_t i = gap; i < entries.size(); ++i)
         entries[i]->index = i;
+    gap = SIZE_MAX;
 }
 
 }  // namespace
 
 void BulletWorld::Compact() {
-    if (!needsCompaction_) return;
-    needsCompaction_ = false;
-    Squeeze(colliders_);
-    Squeeze(bodies_);
+    Squeeze(colliders_, colliderGap_);
+    Squeeze(bodies_, bodyGap_);
 }
 
 // ---- Syncing ----

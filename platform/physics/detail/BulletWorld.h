@@ -11,6 +11,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -310,7 +311,10 @@ private:
     std::vector<ColliderEntry*> rebuilds_;   // found by the sync, built after it
     std::vector<ColliderEntry*> statics_;    // see Statics()
     bool staticsChanged_ = false;
-    bool needsCompaction_ = false;
+    // The first removed place in colliders_ and bodies_ since the last compaction; SIZE_MAX when
+    // none.
+    size_t colliderGap_ = SIZE_MAX;
+    size_t bodyGap_ = SIZE_MAX;
     bool filtersDirty_ = false;
     // Objects moved since their bounds were computed, each once (its entry's bounds say it is
     // listed), with where a sweep of theirs starts.
