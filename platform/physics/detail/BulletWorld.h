@@ -149,8 +149,7 @@ struct alignas(64) ColliderEntry {
 // sync reads, the second what it writes of a kinematic body, the third the lists it walks and
 // the layers pairs are filtered by.
 struct alignas(64) BodyEntry {
-    Transform* transform = nullptr;           // the rigid body's own
-    LinePool<btCompoundShape>::Ptr compound;  // freed after the body that holds it
+    Transform* transform = nullptr;  // the rigid body's own
     LinePool<btRigidBody>::Ptr body;
     glm::vec3 transformPosition{0.0f};  // the transform as read back after the last write
     glm::quat transformRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -160,14 +159,15 @@ struct alignas(64) BodyEntry {
     bool motionPending = false;
     bool movePending = false;  // movePosition or moveRotation holds a value
     BoundsState bounds;
+    float motionStep = 0.0f;
     // A kinematic body's motion over the last step, turned into velocities when they are asked
     // for or a dynamic body may meet it.
     btTransform motionFrom = btTransform::getIdentity();
     ShortList<ColliderEntry> parts;     // compound child i is parts[i]; in creation order
     ShortList<ColliderEntry> triggers;  // attached triggers, objects of their own
-    float motionStep = 0.0f;
-    uint32_t layerBits = 0;  // union over the parts
+    uint32_t layerBits = 0;             // union over the parts
     uint32_t layerMask = 0;
+    LinePool<btCompoundShape>::Ptr compound;  // freed after the body that holds it (see below)
 
     Rigidbody* rigidbody = nullptr;
     bool dirty = false;  // listed: its compound must be rebuilt
@@ -179,6 +179,8 @@ struct alignas(64) BodyEntry {
     size_t index = 0;                     // in BulletWorld's bodies until the next compaction
     std::vector<ShapePtr> retiredShapes;  // freed with the old compound
     btTransform sweepFrom = btTransform::getIdentity();  // while it can sweep
+
+    ~BodyEntry() { body.reset(); }  // before the compound it holds
 };
 
 // Bullet's side of the physics world: what colliders and bodies became there, kept in step
