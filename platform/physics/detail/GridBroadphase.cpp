@@ -144,10 +144,11 @@ void GridBroadphase::File(Proxy& proxy) {
     proxy.large = IsLarge(proxy.span);
     const Member member{&proxy,
                         proxy.filed,
-                        proxy.span,
+                        proxy.span.x0,
+                        proxy.span.z0,
+                        proxy.trigger,
                         static_cast<uint32_t>(proxy.m_collisionFilterGroup),
-                        static_cast<uint32_t>(proxy.m_collisionFilterMask),
-                        proxy.trigger};
+                        static_cast<uint32_t>(proxy.m_collisionFilterMask)};
     if (proxy.large) {
         large_.push_back(member);
         return;
@@ -273,7 +274,8 @@ void GridBroadphase::ForEachMember(const Span& span, Visit&& visit) {
             const Cell* cell = FindCell(x, z);
             if (!cell) continue;
             for (const Member& m : cell->members) {
-                if (x == std::max(m.span.x0, s.x0) && z == std::max(m.span.z0, s.z0)) visit(m);
+                if (x == std::max(m.x0, s.x0) && z == std::max(static_cast<int>(m.z0), s.z0))
+                    visit(m);
             }
         }
     }

@@ -89,15 +89,18 @@ private:
         uint32_t rayVisit = 0;  // the last ray that looked at it
         bool trigger = false;
     };
-    // A proxy in a cell, or in the large list: one cache line each.
-    struct alignas(64) Member {
+    // A proxy in a cell, or in the large list: four in three cache lines, as searches and moves
+    // read a cell's members one after another.
+    struct alignas(16) Member {
         Proxy* proxy;
         Bounds filed;
-        Span span;
+        int x0;  // the first cell of its span (coordinates are clamped well within 31 bits)
+        int z0 : 31;
+        bool trigger : 1;
         uint32_t group;  // the proxy's filter group and mask
         uint32_t mask;
-        bool trigger;
     };
+    static_assert(sizeof(Member) == 48);
     struct Cell {
         std::vector<Member> members;
     };
