@@ -75,6 +75,9 @@ private:
 
     static constexpr int kMaxCorners = DT_CROWDAGENT_MAX_CORNERS;
 
+    // What every frame's passes read of an agent fills its first two cache lines (the flags, the
+    // position written, the corners' state, the values handed to the crowd, the path and its
+    // end); the corners follow from the third, what was asked for last.
     struct Agent {
         NavMeshAgent* component = nullptr;
         Transform* transform = nullptr;  // the component's
@@ -85,24 +88,24 @@ private:
         bool pathPending = false;
         bool queued = false;
         bool arrived = false;
-        glm::vec3 requested{0.0f};  // as asked, before it snapped to the mesh
-        glm::vec3 destination{0.0f};
-        dtPolyRef destinationRef = 0;  // 0 until the destination is on the mesh
-        glm::vec3 written{0.0f};       // where the agent last put its transform
-        std::vector<dtPolyRef> path;   // the planned path, from the agent's polygon on
-        dtPolyRef pathStart = 0;       // its first polygon, checked every frame
-        bool pathCutShort = false;     // the planner gave up before the destination
-        // The next turns along the path (the last may be its end), found every few frames.
-        std::array<float, kMaxCorners * 3> corners{};
-        std::array<unsigned char, kMaxCorners> cornerFlags{};
+        bool pathCutShort = false;  // the planner gave up before the destination
+        bool cornersStale = true;
+        glm::vec3 written{0.0f};  // where the agent last put its transform
+        dtPolyRef pathStart = 0;  // its first polygon, checked every frame
         int cornerCount = 0;
         uint64_t cornersFrame = 0;
-        bool cornersStale = true;
         // The values last handed to the crowd.
         float maxSpeed = 0.0f;
         float acceleration = 0.0f;
         float radius = 0.0f;
         float height = 0.0f;
+        glm::vec3 destination{0.0f};
+        dtPolyRef destinationRef = 0;  // 0 until the destination is on the mesh
+        std::vector<dtPolyRef> path;   // the planned path, from the agent's polygon on
+        // The next turns along the path (the last may be its end), found every few frames.
+        std::array<unsigned char, kMaxCorners> cornerFlags{};
+        std::array<float, kMaxCorners * 3> corners{};
+        glm::vec3 requested{0.0f};  // as asked, before it snapped to the mesh
     };
 
     Agent& Of(const NavMeshAgent& component);
