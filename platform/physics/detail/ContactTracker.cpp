@@ -114,10 +114,14 @@ void ContactTracker::Deliver(const std::vector<Event>& events) {
     --delivering_;
 }
 
+bool ContactTracker::Live(const Collider* collider) {
+    return collider && !collider->IsDestroyed();
+}
+
 void ContactTracker::DeliverOne(const Event& event) {
-    Collider* a = event.a.get();
-    Collider* b = event.b.get();
-    if (!a || !b) return;
+    Collider* a = event.a;
+    Collider* b = event.b;
+    if (!Live(a) || !Live(b)) return;
     if (event.phase != Phase::Exit) {
         // An earlier callback of this round may have ended the pair already.
         Pair* pair = Find(event.key);
@@ -127,7 +131,7 @@ void ContactTracker::DeliverOne(const Event& event) {
     NotifySide(*a, *b, event.phase, event.key.trigger);
     // The second side hears of it even when the first side's callback ended the pair: its
     // Exit is queued behind this.
-    if (!event.a || !event.b) return;
+    if (!Live(a) || !Live(b)) return;
     NotifySide(*b, *a, event.phase, event.key.trigger);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "platform/core/Object.h"
 
 namespace stackfort {
 
@@ -58,14 +57,18 @@ private:
         Collider* b;
         bool announced;  // its Enter has gone out, so its end owes an Exit
     };
+    // Plain pointers, not references that follow their targets' lives: an event lives within
+    // one delivery, and components are freed only at the end of the frame, outside any, so
+    // their memory outlasts it and their life tokens tell the destroyed ones.
     struct Event {
         Phase phase;
         Key key;
-        Ref<Collider> a;
-        Ref<Collider> b;
+        Collider* a;
+        Collider* b;
     };
 
     static Key KeyOf(Contact& contact);
+    static bool Live(const Collider* collider);
     void SortUnique(std::vector<Contact>& contacts, std::vector<Pair>& pairs) const;
     void Deliver(const std::vector<Event>& events);
     void DeliverOne(const Event& event);
