@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 
 namespace stackfort::meshes {
 namespace {
@@ -96,15 +98,41 @@ std::vector<Profile> HemisphereRows(float radius, float centreY, int rings, bool
 }  // namespace
 
 MeshData Box() {
-    MeshData mesh;
+    MeshData mesh = BoxCorner();
     const float h = 0.5f;
-    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});      // +X
     AddQuad(mesh, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});  // -X
-    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});      // +Y
     AddQuad(mesh, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});  // -Y
-    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});      // +Z
     AddQuad(mesh, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});  // -Z
     return mesh;
+}
+
+MeshData BoxCorner() {
+    MeshData mesh;
+    const float h = 0.5f;
+    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});  // +X
+    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});  // +Y
+    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});  // +Z
+    return mesh;
+}
+
+// Flipping the axes whose far faces show turns the corner to them; an odd number of flips is a
+// mirror image, which swapping X and Z (a mirror too, and the cube's own) makes a rotation again.
+glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye) {
+    const glm::vec3 fromCentre = glm::vec3(eye) - eye.w * glm::vec3(model[3]);
+    const glm::vec3 towards = glm::inverse(glm::mat3(model)) * fromCentre;
+    const glm::vec3 side{towards.x < 0.0f ? -1.0f : 1.0f, towards.y < 0.0f ? -1.0f : 1.0f,
+                         towards.z < 0.0f ? -1.0f : 1.0f};
+    glm::mat4 turn(0.0f);
+    turn[1][1] = side.y;
+    turn[3][3] = 1.0f;
+    if (side.x * side.y * side.z > 0.0f) {
+        turn[0][0] = side.x;
+        turn[2][2] = side.z;
+    } else {
+        turn[0][2] = side.z;  // +X's face to the Z side, +Z's to the X side
+        turn[2][0] = side.x;
+    }
+    return model * turn;
 }
 
 MeshData Cylinder(int segments) {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace stackfort {
 
@@ -22,7 +24,17 @@ struct MeshData {
 // an object's size is its scale. Faces of boxes and caps are flat; round sides are smooth.
 namespace meshes {
 
+// The whole box: what BoxCorner(), turned by CornerFacing, must look like from any eye.
 MeshData Box();
+// The three faces of Box() that meet at its corner (0.5, 0.5, 0.5). A box never shows more than
+// three faces, and CornerFacing turns these to the ones an eye can see: half the vertices and
+// triangles of a whole box for the same picture.
+MeshData BoxCorner();
+// The model that draws BoxCorner() where a box of `model` shows its faces to an eye at a point
+// (w 1) or without end in a direction (w 0): `model` turned by one of the box's own symmetries,
+// a rotation, so that the triangles' winding holds. Faces edge-on or turned from the eye may be
+// among the three, for the culling of back faces to leave out.
+glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye);
 MeshData Cylinder(int segments);
 MeshData Sphere(int segments, int rings);
 // Diameter 1 and total height `height` (at least 1: the two half spheres), along Y.

@@ -83,7 +83,7 @@ MeshData Generate(const MeshKey& key) {
     const int rings = facets.ballRings;
     switch (key.shape) {
         case PrimitiveShape::Box:
-            return meshes::Box();
+            return meshes::BoxCorner();
         case PrimitiveShape::Cylinder:
             return meshes::Cylinder(faceted);
         case PrimitiveShape::Sphere:
@@ -95,19 +95,22 @@ MeshData Generate(const MeshKey& key) {
         case PrimitiveShape::Plane:
             return meshes::Plane();
     }
-    return meshes::Box();
+    return meshes::BoxCorner();
 }
 
 // Appends the batches' instances, their colours made linear (once per instance rather than per
-// vertex); where each batch starts.
-std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, std::vector<DrawInstance>& out) {
+// vertex); where each batch starts. Every pass culls the faces turned from its eye, so boxes are
+// drawn as their corners facing `eye` (a point, or a direction without end).
+std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, glm::vec4 eye,
+                          std::vector<DrawInstance>& out) {
     std::vector<size_t> first;
     first.reserve(batches.size());
     for (const DrawBatch& batch : batches) {
         first.push_back(out.size());
+        const bool box = batch.mesh.shape == PrimitiveShape::Box;
         for (const DrawInstance& instance : batch.instances)
-            out.push_back(
-                {instance.model, glm::vec4(ToLinear(instance.colour), instance.colour.a)});
+            out.push_back({box ? meshes::CornerFacing(instance.model, eye) : instance.model,
+                           glm::vec4(ToLinear(instance.colour), instance.colour.a)});
     }
     return first;
 }
@@ -377,11 +380,14 @@ void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height
     drawList_.Collect(scene, frame.view.position, &drawView);
     timings_.instances = drawList_.instanceCount();
 
+    // The shadow pass keeps the faces turned from the sun: those seen from beyond the casters.
+    const glm::vec4 viewer(frame.view.position, 1.0f);
+    const glm::vec4 beyondCasters(frame.lighting.direction, 0.0f);
     gpu.staging.clear();
-    frame.solid = Stage(drawList_.solid(), gpu.staging);
-    frame.casters = Stage(drawList_.shadowCasters(), gpu.staging);
-    frame.seeThrough = Stage(drawList_.seeThrough(), gpu.staging);
-    frame.silhouettes = Stage(drawList_.silhouettes(), gpu.staging);
+    frame.solid = Stage(drawList_.solid(), viewer, gpu.staging);
+    frame.casters = Stage(drawList_.shadowCasters(), beyondCasters, gpu.staging);
+    frame.seeThrough = Stage(drawList_.seeThrough(), viewer, gpu.staging);
+    frame.silhouettes = Stage(drawList_.silhouettes(), viewer, gpu.staging);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),
