@@ -103,6 +103,16 @@ TEST_P(MeshesTest, EdgesPairUpExceptOnTheRimOfAnOpenShape) {
     EXPECT_EQ(open, GetParam().openEdges);
 }
 
+// Vertices that would be alike (a seam's copies, a pole's ring) are one: a software renderer
+// works on each vertex it is given.
+TEST_P(MeshesTest, NoTwoVerticesAreAlike) {
+    const MeshData mesh = GetParam().build();
+    std::set<std::pair<Point, Point>> distinct;
+    for (const MeshVertex& v : mesh.vertices)
+        EXPECT_TRUE(distinct.insert({Weld(v.position), Weld(v.normal)}).second)
+            << "a copy at " << v.position.x << ", " << v.position.y << ", " << v.position.z;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Primitives, MeshesTest,
     ::testing::Values(
