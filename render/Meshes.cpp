@@ -101,6 +101,13 @@ std::vector<Profile> HemisphereRows(float radius, float centreY, int rings, bool
     return rows;
 }
 
+// Where an eye at a point (w 1) or in a direction (w 0) lies from the centre of the primitive
+// `model` draws, in the primitive's own space.
+glm::vec3 EyeInModel(const glm::mat4& model, glm::vec4 eye) {
+    const glm::vec3 fromCentre = glm::vec3(eye) - eye.w * glm::vec3(model[3]);
+    return glm::inverse(glm::mat3(model)) * fromCentre;
+}
+
 }  // namespace
 
 MeshData Box() {
@@ -124,8 +131,7 @@ MeshData BoxCorner() {
 // Flipping the axes whose far faces show turns the corner to them; an odd number of flips is a
 // mirror image, which swapping X and Z (a mirror too, and the cube's own) makes a rotation again.
 glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye) {
-    const glm::vec3 fromCentre = glm::vec3(eye) - eye.w * glm::vec3(model[3]);
-    const glm::vec3 towards = glm::inverse(glm::mat3(model)) * fromCentre;
+    const glm::vec3 towards = EyeInModel(model, eye);
     const glm::vec3 side{towards.x < 0.0f ? -1.0f : 1.0f, towards.y < 0.0f ? -1.0f : 1.0f,
                          towards.z < 0.0f ? -1.0f : 1.0f};
     glm::mat4 turn(0.0f);
@@ -142,11 +148,24 @@ glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye) {
 }
 
 MeshData Cylinder(int segments) {
+    MeshData mesh = CylinderTop(segments);
+    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
+    return mesh;
+}
+
+MeshData CylinderTop(int segments) {
     MeshData mesh;
     AddRevolution(mesh, {{0.5f, -0.5f, 1.0f, 0.0f}, {0.5f, 0.5f, 1.0f, 0.0f}}, segments);
     AddDisc(mesh, segments, 0.5f, 0.5f, 1.0f);
-    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
     return mesh;
+}
+
+// Half a turn about X maps the cylinder onto itself, its rim's vertex at angle a onto the one at
+// -a, and its top onto its bottom.
+glm::mat4 TopFacing(const glm::mat4& model, glm::vec4 eye) {
+    if (EyeInModel(model, eye).y >= 0.0f) return model;
+    return model * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, -1, 0),
+                             glm::vec4(0, 0, 0, 1));
 }
 
 MeshData Sphere(int segments, int rings) {

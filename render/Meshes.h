@@ -35,7 +35,15 @@ MeshData BoxCorner();
 // a rotation, so that the triangles' winding holds. Faces edge-on or turned from the eye may be
 // among the three, for the culling of back faces to leave out.
 glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye);
+// The whole cylinder: what CylinderTop(), turned by TopFacing, must look like from any eye.
 MeshData Cylinder(int segments);
+// Cylinder() without its bottom cap: a cylinder shows one cap at most, and TopFacing turns this
+// one to the side that can.
+MeshData CylinderTop(int segments);
+// The model that draws CylinderTop() where a cylinder of `model` shows its caps to `eye` (as
+// for CornerFacing): `model`, or `model` turned half round about X when the eye is on the
+// bottom's side.
+glm::mat4 TopFacing(const glm::mat4& model, glm::vec4 eye);
 MeshData Sphere(int segments, int rings);
 // Diameter 1 and total height `height` (at least 1: the two half spheres), along Y.
 MeshData Capsule(float height, int segments, int rings);

@@ -85,7 +85,7 @@ MeshData Generate(const MeshKey& key) {
         case PrimitiveShape::Box:
             return meshes::BoxCorner();
         case PrimitiveShape::Cylinder:
-            return meshes::Cylinder(faceted);
+            return meshes::CylinderTop(faceted);
         case PrimitiveShape::Sphere:
             return meshes::Sphere(segments, rings);
         case PrimitiveShape::Capsule:
@@ -98,18 +98,24 @@ MeshData Generate(const MeshKey& key) {
     return meshes::BoxCorner();
 }
 
+// Every pass culls the faces turned from its eye, so boxes are drawn as their corners and
+// cylinders with their one cap, facing the eye (a point, or a direction without end).
+glm::mat4 FacingEye(PrimitiveShape shape, const glm::mat4& model, glm::vec4 eye) {
+    if (shape == PrimitiveShape::Box) return meshes::CornerFacing(model, eye);
+    if (shape == PrimitiveShape::Cylinder) return meshes::TopFacing(model, eye);
+    return model;
+}
+
 // Appends the batches' instances, their colours made linear (once per instance rather than per
-// vertex); where each batch starts. Every pass culls the faces turned from its eye, so boxes are
-// drawn as their corners facing `eye` (a point, or a direction without end).
+// vertex) and their models facing `eye`; where each batch starts.
 std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, glm::vec4 eye,
                           std::vector<DrawInstance>& out) {
     std::vector<size_t> first;
     first.reserve(batches.size());
     for (const DrawBatch& batch : batches) {
         first.push_back(out.size());
-        const bool box = batch.mesh.shape == PrimitiveShape::Box;
         for (const DrawInstance& instance : batch.instances)
-            out.push_back({box ? meshes::CornerFacing(instance.model, eye) : instance.model,
+            out.push_back({FacingEye(batch.mesh.shape, instance.model, eye),
                            glm::vec4(ToLinear(instance.colour), instance.colour.a)});
     }
     return first;

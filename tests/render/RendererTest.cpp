@@ -159,9 +159,10 @@ TEST_F(RendererFixture, AnObjectInAnothersShadowIsDarkerThanInSunlight) {
     EXPECT_LT(dark[0] + dark[1] + dark[2] + 30, lit[0] + lit[1] + lit[2]);
 }
 
-// A cube in the middle of a camera's view from `eye`, turned by `degrees`, in front of the sky
-// (none at all when `degrees` is null).
-void BuildCubeScene(Scene& scene, glm::vec3 eye, glm::vec3 eyeDegrees, const glm::vec3* degrees) {
+// A cube (or another shape) in the middle of a camera's view from `eye`, turned by `degrees`,
+// in front of the sky (none at all when `degrees` is null).
+void BuildCubeScene(Scene& scene, glm::vec3 eye, glm::vec3 eyeDegrees, const glm::vec3* degrees,
+                    PrimitiveShape shape = PrimitiveShape::Box, glm::vec3 size = {2, 2, 2}) {
     GameObject& camera = scene.CreateObject("Camera");
     camera.transform().SetLocalPosition(eye);
     camera.transform().SetLocalEulerAngles(eyeDegrees);
@@ -169,7 +170,7 @@ void BuildCubeScene(Scene& scene, glm::vec3 eye, glm::vec3 eyeDegrees, const glm
     GameObject& sun = scene.CreateObject("Sun");
     sun.transform().SetLocalEulerAngles({50, 35, 0});
     sun.AddComponent<Light>();
-    if (degrees) AddBox(scene, {0, 0, 0}, *degrees, {2, 2, 2});
+    if (degrees) AddBox(scene, {0, 0, 0}, *degrees, size).shape = shape;
     scene.Activate();
 }
 
@@ -211,6 +212,29 @@ TEST_P(TurnedCubeTest, LooksTheSameTurnedByItsSymmetriesFromEverySide) {
                     << "turned " << turn.x << ", " << turn.y << ", " << turn.z << "; software "
                     << software << "; channel " << channel;
         }
+    }
+}
+
+// Half a turn about its width maps a cylinder, whatever its facets, onto itself: from below as
+// from above, it shows the cap on the eye's side (a flat one's, which the middle of the view
+// meets from above and below).
+TEST_P(TurnedCubeTest, ACylinderLooksTheSameTurnedEndOverEnd) {
+    const EyeCase& eye = GetParam();
+    for (bool software : {false, true}) {
+        if (software) UseSoftwareShading();
+        Scene empty, upright, overturned;
+        const glm::vec3 none{0, 0, 0}, over{180, 0, 0};
+        BuildCubeScene(empty, eye.position, eye.degrees, nullptr);
+        const glm::vec3 flat{2.0f, 0.5f, 2.0f};
+        BuildCubeScene(upright, eye.position, eye.degrees, &none, PrimitiveShape::Cylinder, flat);
+        BuildCubeScene(overturned, eye.position, eye.degrees, &over, PrimitiveShape::Cylinder,
+                       flat);
+        const Pixel sky = Middle(empty), shown = Middle(upright), turned = Middle(overturned);
+        EXPECT_GT(std::abs(shown[0] - sky[0]) + std::abs(shown[2] - sky[2]), 60)
+            << "the cylinder hides the sky";
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(turned[channel], shown[channel], 2)
+                << "software " << software << "; channel " << channel;
     }
 }
 
