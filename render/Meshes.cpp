@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 
 namespace stackfort::meshes {
 namespace {
@@ -59,20 +61,26 @@ struct Profile {
     float radius, y, normalRadius, normalY;
 };
 
+// Each row is a ring of vertices, or one vertex where it is a pole; the seam needs no copies, as
+// the sides are smooth and have no texture coordinates: the fewer vertices, the less a software
+// renderer's vertex stage does.
 void AddRevolution(MeshData& mesh, const std::vector<Profile>& rows, int segments) {
-    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+    std::vector<uint32_t> firsts;
     for (const Profile& row : rows) {
-        for (int i = 0; i <= segments; ++i) {
+        firsts.push_back(static_cast<uint32_t>(mesh.vertices.size()));
+        for (int i = 0; i < (row.radius > 0.0f ? segments : 1); ++i) {
             const glm::vec3 around = Ring(i, segments, 1.0f, 0.0f);
             AddVertex(mesh, {around.x * row.radius, row.y, around.z * row.radius},
                       {around.x * row.normalRadius, row.normalY, around.z * row.normalRadius});
         }
     }
-    const uint32_t stride = segments + 1;
-    for (uint32_t r = 0; r + 1 < rows.size(); ++r) {
+    const auto at = [&](size_t row, int i) {
+        return rows[row].radius > 0.0f ? firsts[row] + static_cast<uint32_t>(i % segments)
+                                       : firsts[row];
+    };
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
         for (int i = 0; i < segments; ++i) {
-            const uint32_t a = first + r * stride + i, b = a + 1;
-            const uint32_t c = a + stride, d = b + stride;
+            const uint32_t a = at(r, i), b = at(r, i + 1), c = at(r + 1, i), d = at(r + 1, i + 1);
             // Rows go from bottom to top; seen from outside, +i runs right to left. At a pole
             // one of the two triangles has no area and is left out.
             if (rows[r].radius > 0.0f) AddTriangle(mesh, a, c, b);
@@ -93,26 +101,71 @@ std::vector<Profile> HemisphereRows(float radius, float centreY, int rings, bool
     return rows;
 }
 
+// Where an eye at a point (w 1) or in a direction (w 0) lies from the centre of the primitive
+// `model` draws, in the primitive's own space.
+glm::vec3 EyeInModel(const glm::mat4& model, glm::vec4 eye) {
+    const glm::vec3 fromCentre = glm::vec3(eye) - eye.w * glm::vec3(model[3]);
+    return glm::inverse(glm::mat3(model)) * fromCentre;
+}
+
 }  // namespace
 
 MeshData Box() {
-    MeshData mesh;
+    MeshData mesh = BoxCorner();
     const float h = 0.5f;
-    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});      // +X
     AddQuad(mesh, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});  // -X
-    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});      // +Y
     AddQuad(mesh, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});  // -Y
-    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});      // +Z
     AddQuad(mesh, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});  // -Z
     return mesh;
 }
 
+MeshData BoxCorner() {
+    MeshData mesh;
+    const float h = 0.5f;
+    AddQuad(mesh, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});  // +X
+    AddQuad(mesh, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});  // +Y
+    AddQuad(mesh, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});  // +Z
+    return mesh;
+}
+
+// Flipping the axes whose far faces show turns the corner to them; an odd number of flips is a
+// mirror image, which swapping X and Z (a mirror too, and the cube's own) makes a rotation again.
+glm::mat4 CornerFacing(const glm::mat4& model, glm::vec4 eye) {
+    const glm::vec3 towards = EyeInModel(model, eye);
+    const glm::vec3 side{towards.x < 0.0f ? -1.0f : 1.0f, towards.y < 0.0f ? -1.0f : 1.0f,
+                         towards.z < 0.0f ? -1.0f : 1.0f};
+    glm::mat4 turn(0.0f);
+    turn[1][1] = side.y;
+    turn[3][3] = 1.0f;
+    if (side.x * side.y * side.z > 0.0f) {
+        turn[0][0] = side.x;
+        turn[2][2] = side.z;
+    } else {
+        turn[0][2] = side.z;  // +X's face to the Z side, +Z's to the X side
+        turn[2][0] = side.x;
+    }
+    return model * turn;
+}
+
 MeshData Cylinder(int segments) {
+    MeshData mesh = CylinderTop(segments);
+    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
+    return mesh;
+}
+
+MeshData CylinderTop(int segments) {
     MeshData mesh;
     AddRevolution(mesh, {{0.5f, -0.5f, 1.0f, 0.0f}, {0.5f, 0.5f, 1.0f, 0.0f}}, segments);
     AddDisc(mesh, segments, 0.5f, 0.5f, 1.0f);
-    AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
     return mesh;
+}
+
+// Half a turn about X maps the cylinder onto itself, its rim's vertex at angle a onto the one at
+// -a, and its top onto its bottom.
+glm::mat4 TopFacing(const glm::mat4& model, glm::vec4 eye) {
+    if (EyeInModel(model, eye).y >= 0.0f) return model;
+    return model * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0), glm::vec4(0, 0, -1, 0),
+                             glm::vec4(0, 0, 0, 1));
 }
 
 MeshData Sphere(int segments, int rings) {
@@ -142,18 +195,17 @@ MeshData Cone(int segments) {
     // The side's normal leans up by the slope: radius 0.5 over height 1.
     const float slopeY = 0.5f, slopeR = 1.0f;
     const float length = std::sqrt(slopeY * slopeY + slopeR * slopeR);
+    const uint32_t rim = static_cast<uint32_t>(mesh.vertices.size());
+    for (int i = 0; i < segments; ++i) {
+        const glm::vec3 at = Ring(i, segments, 0.5f, -0.5f);
+        AddVertex(mesh, at, glm::vec3{at.x * 2.0f * slopeR, slopeY, at.z * 2.0f * slopeR} / length);
+    }
     for (int i = 0; i < segments; ++i) {
         // Each side triangle has its own apex vertex so the apex normal follows its face.
         const float middle = (i + 0.5f) / segments * kTau;
         const glm::vec3 apexNormal{std::cos(middle) * slopeR, slopeY, std::sin(middle) * slopeR};
-        const glm::vec3 a = Ring(i, segments, 0.5f, -0.5f), b = Ring(i + 1, segments, 0.5f, -0.5f);
-        const glm::vec3 na{a.x * 2.0f * slopeR, slopeY, a.z * 2.0f * slopeR};
-        const glm::vec3 nb{b.x * 2.0f * slopeR, slopeY, b.z * 2.0f * slopeR};
-        AddVertex(mesh, a, na / length);
-        AddVertex(mesh, b, nb / length);
-        AddVertex(mesh, {0.0f, 0.5f, 0.0f}, apexNormal);
-        const uint32_t base = static_cast<uint32_t>(mesh.vertices.size()) - 3;
-        AddTriangle(mesh, base, base + 2, base + 1);
+        const uint32_t apex = AddVertex(mesh, {0.0f, 0.5f, 0.0f}, apexNormal);
+        AddTriangle(mesh, rim + i, apex, rim + (i + 1) % segments);
     }
     AddDisc(mesh, segments, 0.5f, -0.5f, -1.0f);
     return mesh;

@@ -83,9 +83,9 @@ MeshData Generate(const MeshKey& key) {
     const int rings = facets.ballRings;
     switch (key.shape) {
         case PrimitiveShape::Box:
-            return meshes::Box();
+            return meshes::BoxCorner();
         case PrimitiveShape::Cylinder:
-            return meshes::Cylinder(faceted);
+            return meshes::CylinderTop(faceted);
         case PrimitiveShape::Sphere:
             return meshes::Sphere(segments, rings);
         case PrimitiveShape::Capsule:
@@ -95,19 +95,28 @@ MeshData Generate(const MeshKey& key) {
         case PrimitiveShape::Plane:
             return meshes::Plane();
     }
-    return meshes::Box();
+    return meshes::BoxCorner();
+}
+
+// Every pass culls the faces turned from its eye, so boxes are drawn as their corners and
+// cylinders with their one cap, facing the eye (a point, or a direction without end).
+glm::mat4 FacingEye(PrimitiveShape shape, const glm::mat4& model, glm::vec4 eye) {
+    if (shape == PrimitiveShape::Box) return meshes::CornerFacing(model, eye);
+    if (shape == PrimitiveShape::Cylinder) return meshes::TopFacing(model, eye);
+    return model;
 }
 
 // Appends the batches' instances, their colours made linear (once per instance rather than per
-// vertex); where each batch starts.
-std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, std::vector<DrawInstance>& out) {
+// vertex) and their models facing `eye`; where each batch starts.
+std::vector<size_t> Stage(const std::vector<DrawBatch>& batches, glm::vec4 eye,
+                          std::vector<DrawInstance>& out) {
     std::vector<size_t> first;
     first.reserve(batches.size());
     for (const DrawBatch& batch : batches) {
         first.push_back(out.size());
         for (const DrawInstance& instance : batch.instances)
-            out.push_back(
-                {instance.model, glm::vec4(ToLinear(instance.colour), instance.colour.a)});
+            out.push_back({FacingEye(batch.mesh.shape, instance.model, eye),
+                           glm::vec4(ToLinear(instance.colour), instance.colour.a)});
     }
     return first;
 }
@@ -377,11 +386,14 @@ void Renderer::Prepare(Scene& scene, const Camera* camera, int width, int height
     drawList_.Collect(scene, frame.view.position, &drawView);
     timings_.instances = drawList_.instanceCount();
 
+    // The shadow pass keeps the faces turned from the sun: those seen from beyond the casters.
+    const glm::vec4 viewer(frame.view.position, 1.0f);
+    const glm::vec4 beyondCasters(frame.lighting.direction, 0.0f);
     gpu.staging.clear();
-    frame.solid = Stage(drawList_.solid(), gpu.staging);
-    frame.casters = Stage(drawList_.shadowCasters(), gpu.staging);
-    frame.seeThrough = Stage(drawList_.seeThrough(), gpu.staging);
-    frame.silhouettes = Stage(drawList_.silhouettes(), gpu.staging);
+    frame.solid = Stage(drawList_.solid(), viewer, gpu.staging);
+    frame.casters = Stage(drawList_.shadowCasters(), beyondCasters, gpu.staging);
+    frame.seeThrough = Stage(drawList_.seeThrough(), viewer, gpu.staging);
+    frame.silhouettes = Stage(drawList_.silhouettes(), viewer, gpu.staging);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(DrawInstance)),

@@ -159,5 +159,117 @@ TEST_F(RendererFixture, AnObjectInAnothersShadowIsDarkerThanInSunlight) {
     EXPECT_LT(dark[0] + dark[1] + dark[2] + 30, lit[0] + lit[1] + lit[2]);
 }
 
+// A cube (or another shape) in the middle of a camera's view from `eye`, turned by `degrees`,
+// in front of the sky (none at all when `degrees` is null).
+void BuildCubeScene(Scene& scene, glm::vec3 eye, glm::vec3 eyeDegrees, const glm::vec3* degrees,
+                    PrimitiveShape shape = PrimitiveShape::Box, glm::vec3 size = {2, 2, 2}) {
+    GameObject& camera = scene.CreateObject("Camera");
+    camera.transform().SetLocalPosition(eye);
+    camera.transform().SetLocalEulerAngles(eyeDegrees);
+    camera.AddComponent<Camera>().SetPixelSize(kSize, kSize);
+    GameObject& sun = scene.CreateObject("Sun");
+    sun.transform().SetLocalEulerAngles({50, 35, 0});
+    sun.AddComponent<Light>();
+    if (degrees) AddBox(scene, {0, 0, 0}, *degrees, size).shape = shape;
+    scene.Activate();
+}
+
+struct EyeCase {
+    const char* name;
+    glm::vec3 position, degrees;  // looking at the origin
+};
+
+void PrintTo(const EyeCase& eye, std::ostream* out) {
+    *out << eye.name;
+}
+
+class TurnedCubeTest : public RendererFixture, public ::testing::WithParamInterface<EyeCase> {};
+
+// A cube turned by its own symmetries is the same cube: whichever of its faces come round to the
+// eye, it looks the same from every side, with either settings. One renderer draws the turns one
+// frame after another, as a unit turning would be.
+TEST_P(TurnedCubeTest, LooksTheSameTurnedByItsSymmetriesFromEverySide) {
+    const glm::vec3 turns[] = {{0, 0, 0},  {180, 0, 0}, {0, 90, 0},   {90, 0, 0},
+                               {0, 0, 90}, {0, 0, 270}, {90, 180, 0}, {180, 270, 90}};
+    const EyeCase& eye = GetParam();
+    for (bool software : {false, true}) {
+        if (software) UseSoftwareShading();
+        Scene empty;
+        BuildCubeScene(empty, eye.position, eye.degrees, nullptr);
+        const Pixel sky = Middle(empty);
+        Pixel first{};
+        for (const glm::vec3& turn : turns) {
+            Scene scene;
+            BuildCubeScene(scene, eye.position, eye.degrees, &turn);
+            const Pixel shown = Middle(scene);
+            if (&turn == &turns[0]) {
+                first = shown;
+                EXPECT_GT(std::abs(shown[0] - sky[0]) + std::abs(shown[2] - sky[2]), 60)
+                    << "the cube hides the sky";
+            }
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(shown[channel], first[channel], 2)
+                    << "turned " << turn.x << ", " << turn.y << ", " << turn.z << "; software "
+                    << software << "; channel " << channel;
+        }
+    }
+}
+
+// Half a turn about its width maps a cylinder, whatever its facets, onto itself: from below as
+// from above, it shows the cap on the eye's side (a flat one's, which the middle of the view
+// meets from above and below).
+TEST_P(TurnedCubeTest, ACylinderLooksTheSameTurnedEndOverEnd) {
+    const EyeCase& eye = GetParam();
+    for (bool software : {false, true}) {
+        if (software) UseSoftwareShading();
+        Scene empty, upright, overturned;
+        const glm::vec3 none{0, 0, 0}, over{180, 0, 0};
+        BuildCubeScene(empty, eye.position, eye.degrees, nullptr);
+        const glm::vec3 flat{2.0f, 0.5f, 2.0f};
+        BuildCubeScene(upright, eye.position, eye.degrees, &none, PrimitiveShape::Cylinder, flat);
+        BuildCubeScene(overturned, eye.position, eye.degrees, &over, PrimitiveShape::Cylinder,
+                       flat);
+        const Pixel sky = Middle(empty), shown = Middle(upright), turned = Middle(overturned);
+        EXPECT_GT(std::abs(shown[0] - sky[0]) + std::abs(shown[2] - sky[2]), 60)
+            << "the cylinder hides the sky";
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(turned[channel], shown[channel], 2)
+                << "software " << software << "; channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eyes, TurnedCubeTest,
+                         ::testing::Values(EyeCase{"Above", {0, 8, -8}, {45, 0, 0}},
+                                           EyeCase{"Below", {0, -8, -8}, {-45, 0, 0}},
+                                           EyeCase{"Behind", {0, 0, 9}, {0, 180, 0}},
+                                           EyeCase{"FromTheLeftBelow", {-8, -5, 0}, {-32, 90, 0}},
+                                           EyeCase{"AlongAnEdge", {6, 0, -6}, {0, -45, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The shadow pass draws boxes turned to the sun: a slab half turned over, or turned end for end,
+// shades the box under it as the slab does unturned.
+TEST_F(RendererFixture, ASlabTurnedByItsSymmetriesCastsTheSameShadow) {
+    for (bool software : {false, true}) {
+        if (software) UseSoftwareShading();
+        Scene plain, sunlit;
+        BuildScene(plain, {0, 0, 0}, true, true);
+        BuildScene(sunlit, {0, 0, 0}, true, false);
+        const Pixel shadowed = Middle(plain), lit = Middle(sunlit);
+        EXPECT_LT(shadowed[0] + shadowed[1] + shadowed[2] + 30, lit[0] + lit[1] + lit[2]);
+        for (const glm::vec3 turn : {glm::vec3(180, 0, 0), glm::vec3(0, 180, 0),
+                                     glm::vec3(0, 0, 180), glm::vec3(180, 180, 0)}) {
+            Scene scene;
+            BuildScene(scene, {0, 0, 0}, true, false);
+            AddBox(scene, {0, 3.2f, -0.25f}, turn, {6, 0.2f, 4.5f});
+            scene.Activate();
+            const Pixel shown = Middle(scene);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(shown[channel], shadowed[channel], 2)
+                    << "turned " << turn.x << ", " << turn.y << ", " << turn.z << "; software "
+                    << software << "; channel " << channel;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stackfort
