@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include <imgui.h>
 
 namespace stackfort {
 namespace {
 
-// The directions of the copies that made the outline, the diagonals pulled in to keep it round.
+// The directions the outline spreads the glyph in, the diagonals pulled in to keep it round.
 constexpr float kDiagonal = 0.7f;
 constexpr float kDirections[8][2] = {{1, 0},
                                      {-1, 0},
@@ -27,7 +28,7 @@ class Coverage {
 public:
     Coverage(int width, int height) : width_(width), height_(height), alpha_(width * height) {}
 
-    float& at(int x, int y) { return alpha_[y * width_ + x]; }
+    void Set(int x, int y, float alpha) { alpha_[y * width_ + x] = alpha; }
     float At(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0.0f;
         return alpha_[y * width_ + x];
@@ -69,8 +70,7 @@ int Texels(float u, int size) {
 OutlinedGlyphs::OutlinedGlyphs(ImFontAtlas& atlas, ImFont& plain, const char* file,
                                const ImFontConfig& config, Style style)
     : atlas_(atlas), plain_(plain), style_(style) {
-    ImFontConfig own = config;
-    outlined_ = atlas_.AddFontFromFileTTF(file, config.SizePixels, &own, kSpaceOnly);
+    outlined_ = atlas_.AddFontFromFileTTF(file, config.SizePixels, &config, kSpaceOnly);
 }
 
 int OutlinedGlyphs::ReachX() const {
@@ -153,7 +153,7 @@ void OutlinedGlyphs::PaintGlyph(const ImFontGlyph& plain, const ImFontAtlasCusto
     for (int y = 0; y < room.Height - 2 * reachY; ++y) {
         for (int x = 0; x < room.Width - 2 * reachX; ++x) {
             const ImU32 source = pixels[(fromY + y) * stride + fromX + x];
-            glyph.at(x + reachX, y + reachY) = ((source >> IM_COL32_A_SHIFT) & 0xff) / 255.0f;
+            glyph.Set(x + reachX, y + reachY, ((source >> IM_COL32_A_SHIFT) & 0xff) / 255.0f);
         }
     }
     const float shiftX = style_.width * plain_.ConfigData->OversampleH;

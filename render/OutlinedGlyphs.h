@@ -15,10 +15,10 @@ namespace stackfort {
 
 // A font's glyphs again, each with a dark outline baked around it in the font atlas, so that an
 // outlined label is one quad a glyph instead of its text drawn again in every direction (which
-// cost the software renderer a draw of the whole label per direction). The outline is what
-// those copies made: the glyph's coverage shifted `width` pixels in each direction, the copies
-// laid over each other at kAlpha, with the glyph on top. The glyphs advance as the plain font's,
-// so a label lays out the same either way.
+// cost the software renderer a draw of the whole label per direction). The outline is the
+// glyph's coverage shifted `width` pixels in each direction, the shifted copies laid over each
+// other at kAlpha, with the glyph on top. The glyphs advance as the plain font's, so a label
+// lays out the same either way.
 //
 // The atlas is built twice: first to learn the plain glyphs' sizes, then with room reserved for
 // the outlined ones, which Paint draws from the plain glyphs' pixels into the RGBA texture data.
