@@ -169,20 +169,15 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.screenSize = ui.screenSize();
     mapping.pointsPerPixel = pointsPerPixel;
 
-    GatherCanvases(canvases, camera);
+    Mapping world = mapping;
+    world.camera = camera;
+    if (camera) world.projector = camera->Projector();
+    GatherCanvases(canvases, world);
     FindBackings(mapping);
-    if (camera) {
-        Mapping world = mapping;
-        world.camera = camera;
-        world.projector = camera->Projector();
-        for (const Gathered& canvas : inWorld_) {
-            world.canvasToWorld = canvas.canvas->CanvasToWorld();
-            Placement placement;
-            world.alpha = Place(canvas.canvas->rect(), world, placement) && UnderBacking(placement)
-                              ? kUnderBackingAlpha
-                              : 1.0f;
-            DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
-        }
+    for (const Gathered& canvas : inWorld_) {
+        world.canvasToWorld = canvas.canvasToWorld;
+        world.alpha = UnderBacking(canvas.placement) ? kUnderBackingAlpha : 1.0f;
+        DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
     }
     for (const Gathered& canvas : onScreen_) {
         mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
@@ -193,9 +188,11 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 }
 
 // A unit's health bar and the damage numbers over it are canvases of their own: a crowd has
-// hundreds, most of them showing nothing (full health). Those are left out before anything
-// else is worked out for them, and the loop asks for the canvases a few steps ahead.
-void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera) {
+// hundreds, most of them off the screen or showing nothing (full health). Those are left out
+// before their graphics are looked for (a world canvas's graphics stay about its rectangle),
+// and the loop asks for the canvases a few steps ahead.
+void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world) {
+    const Camera* camera = world.camera;
     onScreen_.clear();
     inWorld_.clear();
     graphics_.clear();
@@ -208,17 +205,24 @@ void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, const Came
             PrefetchParts(canvases[i + kFetchParts]->gameObject());
         const Canvas* canvas = canvases[i];
         const bool screen = canvas->renderMode == CanvasRenderMode::ScreenSpace;
-        if (!screen && !camera) continue;
+        if (screen) {
+            const size_t first = graphics_.size();
+            canvas->AppendGraphicsInDrawOrder(graphics_);
+            onScreen_.push_back(
+                {canvas, first, graphics_.size() - first, 0.0f, glm::mat4(1.0f), Placement{}});
+            continue;
+        }
+        if (!camera) continue;
+        world.canvasToWorld = canvas->CanvasToWorld();
+        Placement placement;
+        if (!Place(canvas->rect(), world, placement)) continue;
         const size_t first = graphics_.size();
         canvas->AppendGraphicsInDrawOrder(graphics_);
-        const size_t count = graphics_.size() - first;
-        if (screen) {
-            onScreen_.push_back({canvas, first, count, 0.0f});
-        } else if (count > 0) {
-            const float distance =
-                glm::distance(camera->transform().position(), canvas->transform().position());
-            inWorld_.push_back({canvas, first, count, distance});
-        }
+        if (graphics_.size() == first) continue;
+        const float distance =
+            glm::distance(camera->transform().position(), canvas->transform().position());
+        inWorld_.push_back(
+            {canvas, first, graphics_.size() - first, distance, world.canvasToWorld, placement});
     }
     std::stable_sort(inWorld_.begin(), inWorld_.end(),
                      [](const Gathered& a, const Gathered& b) { return a.distance > b.distance; });

@@ -77,9 +77,9 @@ private:
         float unitScale = 1.0f;
     };
 
-    // Gathers the screen-space canvases with their graphics, and with a camera the world-space
-    // ones that show anything, far first.
-    void GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera);
+    // Gathers the screen-space canvases with their graphics, and with a camera (in `world`) the
+    // world-space ones that show anything, far first.
+    void GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world);
     // The screen's backings (the HUD's panels, a window's dimming), which world labels must not
     // show through.
     void FindBackings(Mapping mapping);
@@ -112,6 +112,9 @@ private:
         const Canvas* canvas;
         size_t first, count;
         float distance;
+        // A world-space canvas's mapping to the world, and its rectangle on the screen.
+        glm::mat4 canvasToWorld{1.0f};
+        Placement placement;
     };
     // Kept from frame to frame for their memory.
     std::vector<Gathered> onScreen_;

@@ -367,6 +367,12 @@ TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     EXPECT_TRUE(Draw(kFontTexture, &camera).empty());
     bar.transform().SetLocalPosition({0, 0, 10});
     EXPECT_FALSE(Draw(kFontTexture, &camera).empty());
+    // Centred on the screen's side edge, half of it shows.
+    const float pixelsPerMetre = camera.WorldToScreenPoint({1, 0, 10}).x - 540.0f;
+    bar.transform().SetLocalPosition({540.0f / pixelsPerMetre, 0, 10});
+    const Bounds across = BoundsOf(Draw(kFontTexture, &camera));
+    EXPECT_LT(across.min.x, 1080.0f);
+    EXPECT_GT(across.max.x, 1080.0f) << "drawn across the edge";
 }
 
 // Owns an overlay callback.
