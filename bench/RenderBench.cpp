@@ -3,7 +3,9 @@
 // shadows plus 50 user-interface elements, with the full settings (edge smoothing where there is
 // no multisampling, a 2048 shadow map). Counters split each frame into gathering the draw list,
 // the shadow pass, the scene pass, smoothing or stretching, and the user interface; each stage
-// is waited for, as the frontend's --stats does.
+// is waited for, as the frontend's --stats does. The user interface's time splits further into
+// building its draw lists (ui_build_ms) and the driver's drawing of them (ui_gl_ms), with the
+// vertices and draw commands it sends (ui_vertices, ui_commands).
 //
 // Wave: the game scene during a real wave, simulated between the frames and outside the timing:
 // the late wave as the game raises it, and a crowd of about 750 units of which the frame shows
@@ -177,6 +179,9 @@ void BuildScene(Scene& scene, int count) {
 // What a measured frame costs, stage by stage, summed over the iterations.
 struct StageTotals {
     double collect = 0, shadow = 0, main = 0, smoothing = 0, ui = 0;
+    // The user interface's split: building its draw lists, and the driver's drawing of them.
+    double uiBuild = 0, uiDraw = 0;
+    double uiVertices = 0, uiCommands = 0;
 
     // Draws the scene and its user interface as the window does, adding up the stages.
     void DrawFrame(Display& display, Scene& scene, const Camera* camera) {
@@ -186,9 +191,17 @@ struct StageTotals {
         ImGui::NewFrame();
         display.ui->Draw(*ImGui::GetBackgroundDrawList(), scene, camera, 1.0f);
         ImGui::Render();
+        const auto built = Clock::now();
+        const ImDrawData& data = *ImGui::GetDrawData();
+        uiVertices += data.TotalVtxCount;
+        for (int i = 0; i < data.CmdListsCount; ++i)
+            uiCommands += data.CmdLists[i]->CmdBuffer.Size;
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glFinish();
-        ui += std::chrono::duration<double, std::milli>(Clock::now() - uiStart).count();
+        const auto end = Clock::now();
+        ui += std::chrono::duration<double, std::milli>(end - uiStart).count();
+        uiBuild += std::chrono::duration<double, std::milli>(built - uiStart).count();
+        uiDraw += std::chrono::duration<double, std::milli>(end - built).count();
         const RenderTimings& timings = display.renderer->timings();
         collect += timings.collectMs;
         shadow += timings.shadowMs;
@@ -203,6 +216,10 @@ struct StageTotals {
         state.counters["scene_ms"] = main / n;
         state.counters["smoothing_ms"] = smoothing / n;
         state.counters["ui_ms"] = ui / n;
+        state.counters["ui_build_ms"] = uiBuild / n;
+        state.counters["ui_gl_ms"] = uiDraw / n;
+        state.counters["ui_vertices"] = uiVertices / n;
+        state.counters["ui_commands"] = uiCommands / n;
         state.counters["draw_calls"] = static_cast<double>(display.renderer->timings().drawCalls);
     }
 };

@@ -27,14 +27,15 @@ namespace {
 constexpr float kFontPixels[] = {18.0f, 36.0f, 72.0f};
 constexpr float kLineSpacing = 1.18f;
 constexpr int kRadialSegments = 64;
-constexpr float kOutlineFraction = 0.055f;  // of the font size
-// Eight directions around a label's glyphs, the diagonals pulled in to keep the outline round.
-// Labels smaller than kRoundOutlinePixels take the first four only: their outline is a pixel
-// wide, where the diagonals add nothing one sees, and each direction draws the label again.
-constexpr glm::vec2 kOutlineOffsets[] = {{1.0f, 0.0f},  {-1.0f, 0.0f}, {0.0f, 1.0f},
-                                         {0.0f, -1.0f}, {0.7f, 0.7f},  {-0.7f, 0.7f},
-                                         {0.7f, -0.7f}, {-0.7f, -0.7f}};
+// A light label's dark outline, as a share of the font size: at least a pixel wide, in four
+// directions while it is about that thin (the diagonals add nothing one sees), round beyond.
+constexpr float kOutlineFraction = 0.055f;
 constexpr float kRoundOutlinePixels = 28.0f;
+
+OutlinedGlyphs::Style OutlineFor(float pixels) {
+    return {std::max(1.0f, pixels * kOutlineFraction), pixels < kRoundOutlinePixels ? 4 : 8};
+}
+
 // How many canvases ahead the gather asks for a canvas, its object, the lists of the object's
 // components and children, and those components and children: each step reads only what an
 // earlier one asked for.
@@ -120,13 +121,28 @@ bool UiRenderer::AddFonts(std::string& error) {
     }
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     fonts_.clear();
+    outlines_.clear();
+    outlines_.reserve(std::size(kFontPixels));
     for (const float pixels : kFontPixels) {
         ImFontConfig config;
         config.OversampleH = pixels < 30.0f ? 2 : 1;
         config.OversampleV = 1;
-        fonts_.push_back(
-            atlas.AddFontFromFileTTF(kFontFile, pixels, &config, atlas.GetGlyphRangesDefault()));
+        config.SizePixels = pixels;
+        ImFont* plain =
+            atlas.AddFontFromFileTTF(kFontFile, pixels, &config, atlas.GetGlyphRangesDefault());
+        fonts_.push_back(plain);
+        outlines_.emplace_back(atlas, *plain, kFontFile, config, OutlineFor(pixels));
     }
+    // The outlined glyphs' rooms follow from the plain glyphs' sizes, known once built.
+    atlas.Build();
+    for (OutlinedGlyphs& outline : outlines_)
+        outline.Reserve();
+    atlas.Build();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    for (OutlinedGlyphs& outline : outlines_)
+        outline.Paint();
     return true;
 }
 
@@ -153,20 +169,15 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
     mapping.screenSize = ui.screenSize();
     mapping.pointsPerPixel = pointsPerPixel;
 
-    GatherCanvases(canvases, camera);
+    Mapping world = mapping;
+    world.camera = camera;
+    if (camera) world.projector = camera->Projector();
+    GatherCanvases(canvases, world);
     FindBackings(mapping);
-    if (camera) {
-        Mapping world = mapping;
-        world.camera = camera;
-        world.projector = camera->Projector();
-        for (const Gathered& canvas : inWorld_) {
-            world.canvasToWorld = canvas.canvas->CanvasToWorld();
-            Placement placement;
-            world.alpha = Place(canvas.canvas->rect(), world, placement) && UnderBacking(placement)
-                              ? kUnderBackingAlpha
-                              : 1.0f;
-            DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
-        }
+    for (const Gathered& canvas : inWorld_) {
+        world.canvasToWorld = canvas.canvasToWorld;
+        world.alpha = UnderBacking(canvas.placement) ? kUnderBackingAlpha : 1.0f;
+        DrawGraphics({graphics_.data() + canvas.first, canvas.count}, world);
     }
     for (const Gathered& canvas : onScreen_) {
         mapping.canvasToWorld = canvas.canvas->CanvasToWorld();
@@ -177,9 +188,11 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 }
 
 // A unit's health bar and the damage numbers over it are canvases of their own: a crowd has
-// hundreds, most of them showing nothing (full health). Those are left out before anything
-// else is worked out for them, and the loop asks for the canvases a few steps ahead.
-void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera) {
+// hundreds, most of them off the screen or showing nothing (full health). Those are left out
+// before their graphics are looked for (a world canvas's graphics stay about its rectangle),
+// and the loop asks for the canvases a few steps ahead.
+void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world) {
+    const Camera* camera = world.camera;
     onScreen_.clear();
     inWorld_.clear();
     graphics_.clear();
@@ -192,17 +205,24 @@ void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, const Came
             PrefetchParts(canvases[i + kFetchParts]->gameObject());
         const Canvas* canvas = canvases[i];
         const bool screen = canvas->renderMode == CanvasRenderMode::ScreenSpace;
-        if (!screen && !camera) continue;
+        if (screen) {
+            const size_t first = graphics_.size();
+            canvas->AppendGraphicsInDrawOrder(graphics_);
+            onScreen_.push_back(
+                {canvas, first, graphics_.size() - first, 0.0f, glm::mat4(1.0f), Placement{}});
+            continue;
+        }
+        if (!camera) continue;
+        world.canvasToWorld = canvas->CanvasToWorld();
+        Placement placement;
+        if (!Place(canvas->rect(), world, placement)) continue;
         const size_t first = graphics_.size();
         canvas->AppendGraphicsInDrawOrder(graphics_);
-        const size_t count = graphics_.size() - first;
-        if (screen) {
-            onScreen_.push_back({canvas, first, count, 0.0f});
-        } else if (count > 0) {
-            const float distance =
-                glm::distance(camera->transform().position(), canvas->transform().position());
-            inWorld_.push_back({canvas, first, count, distance});
-        }
+        if (graphics_.size() == first) continue;
+        const float distance =
+            glm::distance(camera->transform().position(), canvas->transform().position());
+        inWorld_.push_back(
+            {canvas, first, graphics_.size() - first, distance, world.canvasToWorld, placement});
     }
     std::stable_sort(inWorld_.begin(), inWorld_.end(),
                      [](const Gathered& a, const Gathered& b) { return a.distance > b.distance; });
@@ -381,8 +401,12 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
     if (!Place(text.CanvasRect(), mapping, box)) return;
     const float size = text.fontSize * box.unitScale;
     if (size < 2.0f) return;
-    ImFont* font = FontFor(size);
-    if (!font) return;
+    // Light labels get a dark outline so they read over sky, grass and sand alike.
+    const bool outlined = Luminance(colour) > 0.5f;
+    const int baked = FontFor(size);
+    if (baked < 0) return;
+    ImFont* font = fonts_[baked];
+    ImFont* drawn = outlined ? &outlines_[baked].font() : font;
 
     const auto measure = [&](std::string_view s) {
         return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
@@ -397,13 +421,7 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
               : row == 1 ? (box.min.y + box.max.y - height) * 0.5f
                          : box.max.y - height;
 
-    // Light labels get a dark outline so they read over sky, grass and sand alike.
-    const bool outlined = Luminance(colour) > 0.5f;
-    const ImU32 main = ToColour(colour);
-    const ImU32 outline = ToColour({0.04f, 0.05f, 0.09f, 0.85f * colour.a});
-    const float outlineWidth = std::max(1.0f, size * kOutlineFraction);
-    const std::span<const glm::vec2> outlineOffsets(
-        kOutlineOffsets, size * pixelsPerPoint_ < kRoundOutlinePixels ? 4 : 8);
+    const ImU32 main = ToColour(outlined ? outlines_[baked].LabelColour(colour) : colour);
     for (const TextLine& line : lines) {
         const float x = column == 0   ? box.min.x
                         : column == 1 ? (box.min.x + box.max.x - line.width) * 0.5f
@@ -412,16 +430,8 @@ void UiRenderer::DrawText(const UiText& text, const Mapping& mapping) {
         for (const PlacedPiece& piece : line.pieces) {
             const ImVec2 at{x + piece.x, top};
             if (piece.kind == TextRun::Kind::Text) {
-                const char* begin = piece.text.data();
-                const char* end = begin + piece.text.size();
-                if (outlined) {
-                    for (const glm::vec2 offset : outlineOffsets)
-                        list_->AddText(
-                            font, size,
-                            {at.x + offset.x * outlineWidth, at.y + offset.y * outlineWidth},
-                            outline, begin, end);
-                }
-                list_->AddText(font, size, at, main, begin, end);
+                list_->AddText(drawn, size, at, main, piece.text.data(),
+                               piece.text.data() + piece.text.size());
                 continue;
             }
             const std::string_view name =
@@ -458,13 +468,12 @@ void UiRenderer::DrawOverlay(const OverlayDraw& draw, float pointsPerPixel) {
                         {icon->uvMin.x, icon->uvMax.y}, ToColour(draw.colour));
 }
 
-ImFont* UiRenderer::FontFor(float points) const {
-    if (fonts_.empty()) return nullptr;
+int UiRenderer::FontFor(float points) const {
     const float pixels = points * pixelsPerPoint_;
-    for (ImFont* font : fonts_) {
-        if (font->FontSize >= pixels * 0.9f) return font;
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i]->FontSize >= pixels * 0.9f) return static_cast<int>(i);
     }
-    return fonts_.back();
+    return static_cast<int>(fonts_.size()) - 1;
 }
 
 void UiRenderer::ReportUnknownSprite(std::string_view name) {

@@ -13,6 +13,8 @@
 #include "platform/ui/UiRect.h"
 #include "platform/view/Camera.h"
 
+#include "render/OutlinedGlyphs.h"
+
 struct ImDrawList;
 struct ImFont;
 struct ImVec2;
@@ -35,14 +37,15 @@ struct OverlayDraw;
 // Image sprites: an icon of the IconAtlas by name; "" a plain rectangle; "rounded" and "pill"
 // rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
 // shadow; "circle" and "ring" drawn as crisp shapes. An unknown name draws a plain rectangle
-// and is reported once. Labels use DejaVu Sans Bold; "<sprite=N>" shows IconAtlas's inline
-// sprite N. A button tints the image on its own object: darker while a pointer holds it down,
-// faded while it is not interactable.
+// and is reported once. Labels use DejaVu Sans Bold, light ones with a dark outline baked into
+// their glyphs; "<sprite=N>" shows IconAtlas's inline sprite N. A button tints the image on its own
+// object: darker while a pointer holds it down, faded while it is not interactable.
 class UiRenderer {
 public:
     static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-    // Adds the label fonts to the current ImGui context's font atlas, before it is built.
+    // Adds the label fonts to the current ImGui context's font atlas and builds it, with the
+    // outlined glyphs painted into its RGBA pixels: fonts of others come first.
     bool AddFonts(std::string& error);
     // The atlas stays owned by the caller; `texture` is its ImGui texture id.
     void SetIcons(const IconAtlas& atlas, void* texture);
@@ -74,9 +77,9 @@ private:
         float unitScale = 1.0f;
     };
 
-    // Gathers the screen-space canvases with their graphics, and with a camera the world-space
-    // ones that show anything, far first.
-    void GatherCanvases(const std::vector<Canvas*>& canvases, const Camera* camera);
+    // Gathers the screen-space canvases with their graphics, and with a camera (in `world`) the
+    // world-space ones that show anything, far first.
+    void GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world);
     // The screen's backings (the HUD's panels, a window's dimming), which world labels must not
     // show through.
     void FindBackings(Mapping mapping);
@@ -91,11 +94,14 @@ private:
                     glm::vec2 uvMin, glm::vec2 uvMax);
     void DrawText(const UiText& text, const Mapping& mapping);
     void DrawOverlay(const OverlayDraw& draw, float pointsPerPixel);
-    ImFont* FontFor(float points) const;
+    // The smallest baked size that is about `points` or bigger, as an index of fonts_ and
+    // outlines_; -1 before the fonts are added.
+    int FontFor(float points) const;
     void ReportUnknownSprite(std::string_view name);
 
     ImDrawList* list_ = nullptr;
-    std::vector<ImFont*> fonts_;  // by baked size, smallest first
+    std::vector<ImFont*> fonts_;            // by baked size, smallest first
+    std::vector<OutlinedGlyphs> outlines_;  // the same sizes, with a dark outline baked in
     const IconAtlas* atlas_ = nullptr;
     void* iconTexture_ = nullptr;
     float pixelsPerPoint_ = 1.0f;
@@ -106,6 +112,9 @@ private:
         const Canvas* canvas;
         size_t first, count;
         float distance;
+        // A world-space canvas's mapping to the world, and its rectangle on the screen.
+        glm::mat4 canvasToWorld{1.0f};
+        Placement placement;
     };
     // Kept from frame to frame for their memory.
     std::vector<Gathered> onScreen_;

@@ -245,6 +245,22 @@ TEST_F(UiRendererFixture, LabelsShowInlineSpritesAfterTheirText) {
     EXPECT_NEAR(BoundsOf(Draw(kIconTexture)).max.x, 600.0f, 3.0f) << "right aligned";
 }
 
+TEST_F(UiRendererFixture, ALightLabelIsOneQuadAGlyphWithItsOutlineBakedIn) {
+    GameObject& object = Element("Level", {0, 0}, {600, 100});
+    auto& text = object.AddComponent<UiText>();
+    text.fontSize = 40;
+    text.SetText("Level 9");  // six glyphs with pixels
+    text.colour = {0.1f, 0.1f, 0.1f, 1.0f};
+    const auto dark = Draw(kFontTexture);
+    text.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    const auto light = Draw(kFontTexture);
+    ASSERT_EQ(dark.size(), 6u * 6u);
+    EXPECT_EQ(light.size(), dark.size()) << "no copies around the text";
+    EXPECT_NE(BoundsOf(light, true).min.x, BoundsOf(dark, true).min.x) << "the outlined glyphs";
+    EXPECT_LT(BoundsOf(light).min.x, BoundsOf(dark).min.x) << "grown by the outline";
+    EXPECT_EQ(light.front().colour, IM_COL32(255, 255, 255, 255));
+}
+
 TEST_F(UiRendererFixture, WorldSpaceCanvasesProjectThroughTheCameraAndVanishBehindIt) {
     const Camera& camera = ScreenCamera();
     GameObject& bar = WorldBar({0, 0, 10});
@@ -351,6 +367,12 @@ TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     EXPECT_TRUE(Draw(kFontTexture, &camera).empty());
     bar.transform().SetLocalPosition({0, 0, 10});
     EXPECT_FALSE(Draw(kFontTexture, &camera).empty());
+    // Centred on the screen's side edge, half of it shows.
+    const float pixelsPerMetre = camera.WorldToScreenPoint({1, 0, 10}).x - 540.0f;
+    bar.transform().SetLocalPosition({540.0f / pixelsPerMetre, 0, 10});
+    const Bounds across = BoundsOf(Draw(kFontTexture, &camera));
+    EXPECT_LT(across.min.x, 1080.0f);
+    EXPECT_GT(across.max.x, 1080.0f) << "drawn across the edge";
 }
 
 // Owns an overlay callback.
