@@ -167,31 +167,17 @@ void GridBroadphase::File(Proxy& proxy) {
 }
 
 void GridBroadphase::Unfile(Proxy& proxy) {
-    const auto drop = [&](std::vector<Member>& members) {
+    ForEachListOf(proxy, [&](std::vector<Member>& members) {
         const auto at = std::find_if(members.begin(), members.end(),
                                      [&](const Member& m) { return m.proxy == &proxy; });
         *at = members.back();
         members.pop_back();
-    };
-    if (proxy.large) {
-        drop(large_);
-        return;
-    }
-    const Span& s = proxy.span;
-    for (int x = s.x0; x <= s.x1; ++x) {
-        for (int z = s.z0; z <= s.z1; ++z)
-            drop(FindCell(x, z)->members);
-    }
+    });
 }
 
-// The proxy's members in the cells or the large list, changed in place: their order stays.
-template <class Change>
-void GridBroadphase::ForEachCopy(Proxy& proxy, Change&& change) {
-    const auto visit = [&](std::vector<Member>& members) {
-        for (Member& m : members) {
-            if (m.proxy == &proxy) change(m);
-        }
-    };
+// The lists that hold a copy of the proxy: the large list, or the cells of its span.
+template <class Visit>
+void GridBroadphase::ForEachListOf(const Proxy& proxy, Visit&& visit) {
     if (proxy.large) {
         visit(large_);
         return;
@@ -201,6 +187,16 @@ void GridBroadphase::ForEachCopy(Proxy& proxy, Change&& change) {
         for (int z = s.z0; z <= s.z1; ++z)
             visit(FindCell(x, z)->members);
     }
+}
+
+// The proxy's members in the cells or the large list, changed in place: their order stays.
+template <class Change>
+void GridBroadphase::ForEachCopy(Proxy& proxy, Change&& change) {
+    ForEachListOf(proxy, [&](std::vector<Member>& members) {
+        for (Member& m : members) {
+            if (m.proxy == &proxy) change(m);
+        }
+    });
 }
 
 void GridBroadphase::MarkTrigger(btBroadphaseProxy* base) {

@@ -116,6 +116,8 @@ private:
     void File(Proxy& proxy);
     void Unfile(Proxy& proxy);
     void Refile(Proxy& proxy);
+    template <class Visit>
+    void ForEachListOf(const Proxy& proxy, Visit&& visit);
     template <class Change>
     void ForEachCopy(Proxy& proxy, Change&& change);
     Cell* FindCell(int x, int z);
