@@ -288,7 +288,7 @@ struct Renderer::Frame {
 };
 
 RenderQuality RenderQuality::For(bool softwareRenderer) {
-    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f, 4000};
+    if (softwareRenderer) return {false, 512, 0.6f, false, 1.2f, 8000};
     return {};
 }
 

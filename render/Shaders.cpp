@@ -135,9 +135,20 @@ vec3 ToDisplay(vec3 c) {
     return 0.85 * root + 0.15 * sqrt(root);
 }
 
+#if COARSE_GRAIN
+// Within 0.002 of sin(x), from two parabolas: far cheaper per vertex on a software renderer.
+float Wave(float x) {
+    float s = 2.0 * fract(x * 0.15915494 + 0.5) - 1.0;
+    float y = 4.0 * s * (1.0 - abs(s));
+    return y + 0.225 * y * (abs(y) - 1.0);
+}
+#else
+float Wave(float x) { return sin(x); }
+#endif
+
 // A gentle large-scale variation keeps wide surfaces (fields, paths) from looking flat.
 vec3 Albedo(vec3 colour, vec3 world) {
-    float grain = sin(world.x * 0.55 + world.z * 0.2) * sin(world.z * 0.45 - world.x * 0.15);
+    float grain = Wave(world.x * 0.55 + world.z * 0.2) * Wave(world.z * 0.45 - world.x * 0.15);
     return colour * (1.0 + 0.06 * grain);
 }
 
@@ -182,9 +193,10 @@ const char* const kObjectVertexBody = R"(
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 
-out vec3 vShaded;   // display colours in the shadow of something and in sunlight
-out vec3 vLit;
-out float vAlpha;
+// Three outputs rather than four: the software renderer sets up each triangle's interpolation
+// per output.
+out vec3 vShaded;   // display colours in the shadow of something and in sunlight (and alpha)
+out vec4 vLit;
 out vec3 vSun;      // the point in the shadow map, its depth less the comparison's bias
 
 void main() {
@@ -193,12 +205,12 @@ void main() {
     vec3 normal = WorldNormal(model);
     vec4 colour = aColour;
     gl_Position = uViewProjection * world;
-    vAlpha = colour.a;
     vSun = InShadowMap(uLightViewProjection, world.xyz, normal) - vec3(0.0, 0.0, kShadowBias);
     vec3 toEye = uCameraPosition - world.xyz;
     float eyeDistance = length(toEye);
     if (uSilhouette) {
-        vShaded = vLit = Outline(colour.rgb, normal, toEye / eyeDistance);
+        vShaded = Outline(colour.rgb, normal, toEye / eyeDistance);
+        vLit = vec4(vShaded, colour.a);
         return;
     }
     vec3 albedo = Albedo(colour.rgb, world.xyz);
@@ -207,9 +219,10 @@ void main() {
     vec3 direct = albedo * uLightColour * Diffuse(facing);
     // Faces turned from the sun are in their own shadow whatever the map says.
     float sunlit = facing > 0.0 ? 1.0 : 1.0 - uShadowStrength;
-    vLit = Finish(ambient + direct * sunlit, albedo, eyeDistance);
+    vec3 lit = Finish(ambient + direct * sunlit, albedo, eyeDistance);
     vec3 shaded = Finish(ambient + direct * (1.0 - uShadowStrength), albedo, eyeDistance);
-    vShaded = mix(vLit, shaded, ShadowWeight(vSun));
+    vShaded = mix(lit, shaded, ShadowWeight(vSun));
+    vLit = vec4(lit, colour.a);
 }
 )";
 
@@ -284,18 +297,18 @@ std::string SceneVertex() {
 }
 
 std::string SceneFragment(bool fine) {
-    return std::string("#version 330 core\n#define FINE_SHADING ") + (fine ? "1" : "0") + "\n" +
-           kLighting + kSceneFragmentBody;
+    return std::string("#version 330 core\n#define FINE_SHADING ") + (fine ? "1" : "0") +
+           "\n#define COARSE_GRAIN 0\n" + kLighting + kSceneFragmentBody;
 }
 
 std::string ObjectVertex() {
-    return std::string(kInstanceInputs) + kLighting + kObjectVertexBody;
+    return std::string(kInstanceInputs) + "#define COARSE_GRAIN 1\n" + kLighting +
+           kObjectVertexBody;
 }
 
 const char* const kObjectFragment = R"(#version 330 core
 in vec3 vShaded;
-in vec3 vLit;
-in float vAlpha;
+in vec4 vLit;
 in vec3 vSun;
 
 uniform sampler2DShadow uShadowMap;
@@ -303,7 +316,7 @@ uniform sampler2DShadow uShadowMap;
 out vec4 fragColour;
 
 void main() {
-    fragColour = vec4(mix(vShaded, vLit, texture(uShadowMap, vSun)), vAlpha);
+    fragColour = vec4(mix(vShaded, vLit.rgb, texture(uShadowMap, vSun)), vLit.a);
 }
 )";
 

@@ -246,6 +246,25 @@ INSTANTIATE_TEST_SUITE_P(Eyes, TurnedCubeTest,
                                            EyeCase{"AlongAnEdge", {6, 0, -6}, {0, -45, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A half see-through cube shows half its colour over the sky behind it, with either settings.
+TEST_F(RendererFixture, AHalfSeeThroughCubeShowsHalfItsColourOverTheSky) {
+    const glm::vec3 eye{0, 8, -8}, eyeDegrees{45, 0, 0}, none{0, 0, 0};
+    for (bool software : {false, true}) {
+        if (software) UseSoftwareShading();
+        Scene empty, opaque, half;
+        BuildCubeScene(empty, eye, eyeDegrees, nullptr);
+        BuildCubeScene(opaque, eye, eyeDegrees, &none);
+        BuildCubeScene(half, eye, eyeDegrees, &none);
+        half.FindObjectOfType<MeshRenderer>()->colour.a = 0.5f;
+        const Pixel sky = Middle(empty), solid = Middle(opaque), blended = Middle(half);
+        EXPECT_GT(std::abs(solid[0] - sky[0]) + std::abs(solid[2] - sky[2]), 60)
+            << "the cube hides the sky";
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(blended[channel], (solid[channel] + sky[channel]) / 2.0, 2)
+                << "software " << software << "; channel " << channel;
+    }
+}
+
 // The shadow pass draws boxes turned to the sun: a slab half turned over, or turned end for end,
 // shades the box under it as the slab does unturned.
 TEST_F(RendererFixture, ASlabTurnedByItsSymmetriesCastsTheSameShadow) {
