@@ -466,11 +466,14 @@ TEST(LayerFiltering, IgnoredSolidsPassThroughEachOther) {
     }
 }
 
-TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheContact) {
-    Journal journal;
-    Scene scene;
-    PhysicsWorld& physics = scene.System<PhysicsWorld>();
-    physics.SetLayerCollision(0, 5, false);
+// A logged trigger zone on layer 0 with a kinematic mover inside it, five frames on; layer 5
+// ignores layer 0.
+struct MoverInZone {
+    GameObject& zone;
+    GameObject& mover;
+};
+MoverInZone PlaceMoverInZone(Scene& scene, Journal& journal) {
+    scene.System<PhysicsWorld>().SetLayerCollision(0, 5, false);
     GameObject& zone = Place(scene, "Zone", {0, 0, 0});
     AddBox(zone, {2, 2, 2}, true);
     Log(zone, journal);
@@ -478,6 +481,14 @@ TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheConta
     AddBody(mover, true);
     AddSphere(mover, 0.5f);
     RunFrames(scene, 5);
+    return {zone, mover};
+}
+
+TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheContact) {
+    Journal journal;
+    Scene scene;
+    PhysicsWorld& physics = scene.System<PhysicsWorld>();
+    const auto [zone, mover] = PlaceMoverInZone(scene, journal);
 
     mover.SetLayer(5);
     RunFrames(scene, 5);
@@ -496,14 +507,7 @@ TEST(LayerFiltering, ChangingALayerOrTheMatrixWhileInsideEndsAndRestartsTheConta
 TEST(LayerFiltering, MovingAStaticTriggerToAnIgnoredLayerEndsAndRestartsTheContact) {
     Journal journal;
     Scene scene;
-    scene.System<PhysicsWorld>().SetLayerCollision(0, 5, false);
-    GameObject& zone = Place(scene, "Zone", {0, 0, 0});
-    AddBox(zone, {2, 2, 2}, true);
-    Log(zone, journal);
-    GameObject& mover = Place(scene, "Mover", {0, 0, 0});
-    AddBody(mover, true);
-    AddSphere(mover, 0.5f);
-    RunFrames(scene, 5);
+    const auto [zone, mover] = PlaceMoverInZone(scene, journal);
 
     zone.SetLayer(5);
     RunFrames(scene, 5);
