@@ -1,11 +1,12 @@
 #include "render/OutlinedGlyphs.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <vector>
 
 #include <imgui.h>
+
+#include "platform/core/Assert.h"
 
 namespace stackfort {
 namespace {
@@ -57,7 +58,7 @@ ImFontGlyph& GlyphOf(ImFont& font, unsigned codepoint) {
     ImFontGlyph* glyph =
         std::find_if(font.Glyphs.begin(), font.Glyphs.end(),
                      [&](const ImFontGlyph& g) { return g.Codepoint == codepoint; });
-    assert(glyph != font.Glyphs.end() && "every plain glyph has its room");
+    STACKFORT_ASSERT(glyph != font.Glyphs.end(), "every plain glyph has its room");
     return *glyph;
 }
 
@@ -113,8 +114,9 @@ glm::vec4 OutlinedGlyphs::LabelColour(glm::vec4 colour) const {
 }
 
 void OutlinedGlyphs::Paint() {
-    assert(atlas_.TexPixelsRGBA32 && "the atlas's RGBA pixels come before the outlines");
-    assert(rooms_.size() == static_cast<size_t>(plain_.Glyphs.Size));
+    STACKFORT_ASSERT(atlas_.TexPixelsRGBA32, "the atlas's RGBA pixels come before the outlines");
+    STACKFORT_ASSERT(rooms_.size() == static_cast<size_t>(plain_.Glyphs.Size),
+                     "a room reserved for each plain glyph");
     for (int i = 0; i < plain_.Glyphs.Size; ++i) {
         if (rooms_[i] < 0) continue;
         const ImFontGlyph& plain = plain_.Glyphs[i];
@@ -147,8 +149,8 @@ void OutlinedGlyphs::PaintGlyph(const ImFontGlyph& plain, const ImFontAtlasCusto
     }
     const int reachX = ReachX(), reachY = ReachY();
     const int fromX = Texels(plain.U0, atlas_.TexWidth), fromY = Texels(plain.V0, atlas_.TexHeight);
-    assert(Texels(plain.U1 - plain.U0, atlas_.TexWidth) == room.Width - 2 * reachX &&
-           "the second build rasterised the glyph as the first did");
+    STACKFORT_ASSERT(Texels(plain.U1 - plain.U0, atlas_.TexWidth) == room.Width - 2 * reachX,
+                     "the second build rasterised the glyph as the first did");
     Coverage glyph(room.Width, room.Height);
     for (int y = 0; y < room.Height - 2 * reachY; ++y) {
         for (int x = 0; x < room.Width - 2 * reachX; ++x) {

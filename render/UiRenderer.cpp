@@ -138,6 +138,7 @@ bool UiRenderer::AddFonts(std::string& error) {
     for (OutlinedGlyphs& outline : outlines_)
         outline.Reserve();
     atlas.Build();
+    // The outlines are painted into the atlas's RGBA pixels, which this makes.
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
