@@ -164,11 +164,14 @@ bool NavCrowd::UseMesh(NavMeshPtr baked) {
 
 bool NavCrowd::InitCrowd(int slots) {
     capacity_ = slots;
-    // The crowd's neighbour grid has cells of three times this radius: twelve agent radii, as
+    // The step's neighbour grid has cells of three times this radius: twelve agent radii, as
     // wide as the box an agent searches for neighbours (six radii each way) at the default
     // range, so a search looks into four cells rather than nine smaller ones.
-    if (!crowd_->init(slots, std::max(settings_.agentRadius * 4.0f, 0.1f), mesh_.get()))
+    const float largestRadius = std::max(settings_.agentRadius * 4.0f, 0.1f);
+    if (!crowd_->init(slots, largestRadius, mesh_.get()) ||
+        !step_.Init(slots, largestRadius * 3.0f)) {
         return false;
+    }
     dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = static_cast<unsigned char>(settings_.avoidanceDivisions);
     avoidance.adaptiveRings = static_cast<unsigned char>(settings_.avoidanceRings);
@@ -667,18 +670,23 @@ void NavCrowd::Update(float deltaTime) {
     for (Agent& agent : agents_)
         Prepare(agent);
     PlanQueuedPaths(settings_.maxPathsPerFrame);
-    crowd_->update(deltaTime, nullptr);
+    CollectSlots();
+    step_.Run(*crowd_, slots_, *query_, filter_, deltaTime);
     ++frame_;
     for (Agent& agent : agents_)
         Finish(agent, deltaTime);
     if (frame_ % kLayoutInterval == 0 && agents_.size() >= kLaidOutCrowd) LayOut();
 }
 
-void NavCrowd::LayOut() {
+void NavCrowd::CollectSlots() {
     slots_.clear();
     for (const Agent& agent : agents_) {
         if (agent.crowdIndex >= 0) slots_.push_back(agent.crowdIndex);
     }
+}
+
+void NavCrowd::LayOut() {
+    CollectSlots();
     const std::vector<int>& moved =
         layout_.Sort(*crowd_, slots_, settings_.agentRadius * settings_.neighbourRange);
     if (moved.empty()) return;
