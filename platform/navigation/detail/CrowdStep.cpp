@@ -43,6 +43,7 @@ CrowdStep::~CrowdStep() = default;
 bool CrowdStep::Init(int capacity, float cellSize) {
     // The grid keeps agents by a 16-bit index.
     if (capacity <= 0 || capacity > 0xffff) return false;
+    walls_.assign(static_cast<size_t>(capacity), Walls{});
     if (capacity == capacity_ && cellSize == cellSize_) return true;
     grid_.reset(dtAllocProximityGrid());
     // An agent is far smaller than a cell, so it lies in at most four.
@@ -56,11 +57,23 @@ bool CrowdStep::Init(int capacity, float cellSize) {
     return true;
 }
 
+void CrowdStep::ForgetWalls(int slot) {
+    walls_[static_cast<size_t>(slot)] = Walls{};
+}
+
+void CrowdStep::FollowLayout(const std::vector<int>& moved) {
+    laidOut_.assign(walls_.size(), Walls{});
+    for (size_t old = 0; old < moved.size(); ++old) {
+        if (moved[old] >= 0) laidOut_[static_cast<size_t>(moved[old])] = walls_[old];
+    }
+    walls_.swap(laidOut_);
+}
+
 // Every pass but the first and the last runs over the dense bodies; the crowd's agents are read
 // at the start, again only for those planning around walls, and written at the end.
 void CrowdStep::Run(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuery& query,
                     const dtQueryFilter& filter, float deltaTime) {
-    Gather(crowd, slots, query, filter);
+    Gather(crowd, slots);
     avoiding_.clear();
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Body& body = bodies_[i];
@@ -75,8 +88,10 @@ void CrowdStep::Run(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuer
     // Planning reads the neighbours' desired velocities of this step, so it waits for all.
     for (const uint16_t i : avoiding_) {
         Body& body = bodies_[i];
-        const dtCrowdAgent& agent = *crowd.getAgent(body.slot);
-        Avoid(body, agent, *crowd.getObstacleAvoidanceParams(agent.params.obstacleAvoidanceType));
+        dtCrowdAgent& agent = *crowd.getEditableAgent(body.slot);
+        RenewWalls(agent, body.slot, query, filter);
+        Avoid(body, agent.boundary,
+              *crowd.getObstacleAvoidanceParams(agent.params.obstacleAvoidanceType));
     }
     for (Body& body : bodies_)
         Integrate(body, deltaTime);
@@ -84,16 +99,13 @@ void CrowdStep::Run(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuer
     Scatter(crowd, query, filter);
 }
 
-// Each agent's walls are renewed here, by the crowd's own rule, in the pass that reads its
-// crowd agent anyway.
-void CrowdStep::Gather(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuery& query,
-                       const dtQueryFilter& filter) {
+void CrowdStep::Gather(dtCrowd& crowd, const std::vector<int>& slots) {
     bodies_.clear();
     grid_->clear();
     for (const int slot : slots) {
-        dtCrowdAgent& a = *crowd.getEditableAgent(slot);
+        const dtCrowdAgent& a = *crowd.getAgent(slot);
         if (!a.active || a.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        UpdateWalls(a, query, filter);
+        NoteWalls(a, slot);
         Body body;
         body.position = ToGlm(a.npos);
         body.radius = a.params.radius;
@@ -177,29 +189,37 @@ void CrowdStep::Steer(Body& body) {
     if (speedSquared > desiredSquared) body.desired *= desiredSquared / speedSquared;
 }
 
-// The walls around the agent, gathered again once it has walked a quarter of its search range
-// from where they were last gathered (or they went stale).
-void CrowdStep::UpdateWalls(dtCrowdAgent& agent, dtNavMeshQuery& query,
-                            const dtQueryFilter& filter) {
-    const float range = agent.params.collisionQueryRange;
-    const float threshold = range * kWallUpdateShare;
-    if (dtVdist2DSqr(agent.npos, agent.boundary.getCenter()) <= threshold * threshold &&
-        agent.boundary.isValid(&query, &filter)) {
-        return;
-    }
-    agent.boundary.update(agent.corridor.getFirstPoly(), agent.npos, range, &query, &filter);
+// The crowd's rule: the walls are gathered again, around where the agent stands, once it has
+// walked a quarter of its search range from where they were last gathered. (The crowd also
+// renews walls whose polygons went stale; a mesh never changes while a crowd uses it.)
+void CrowdStep::NoteWalls(const dtCrowdAgent& agent, int slot) {
+    Walls& walls = walls_[static_cast<size_t>(slot)];
+    const float threshold = agent.params.collisionQueryRange * kWallUpdateShare;
+    if (walls.known && dtVdist2DSqr(agent.npos, &walls.centre.x) <= threshold * threshold) return;
+    walls.centre = ToGlm(agent.npos);
+    walls.polygon = agent.corridor.getFirstPoly();
+    walls.due = true;
+    walls.known = true;
+}
+
+void CrowdStep::RenewWalls(dtCrowdAgent& agent, int slot, dtNavMeshQuery& query,
+                           const dtQueryFilter& filter) {
+    Walls& walls = walls_[static_cast<size_t>(slot)];
+    if (!walls.due) return;
+    agent.boundary.update(walls.polygon, &walls.centre.x, agent.params.collisionQueryRange, &query,
+                          &filter);
+    walls.due = false;
 }
 
 // A velocity near the desired one that keeps clear of the neighbours (as they move) and of the
 // walls the agent faces.
-void CrowdStep::Avoid(Body& body, const dtCrowdAgent& agent,
+void CrowdStep::Avoid(Body& body, const dtLocalBoundary& walls,
                       const dtObstacleAvoidanceParams& params) {
     avoidance_->reset();
     for (int j = 0; j < body.neighbourCount; ++j) {
         const Body& other = bodies_[body.neighbours[j]];
         avoidance_->addCircle(&other.position.x, other.radius, &other.velocity.x, &other.desired.x);
     }
-    const dtLocalBoundary& walls = agent.boundary;
     for (int j = 0; j < walls.getSegmentCount(); ++j) {
         const float* s = walls.getSegment(j);
         if (dtTriArea2D(&body.position.x, s, s + 3) < 0.0f) continue;

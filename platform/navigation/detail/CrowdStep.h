@@ -22,7 +22,10 @@ namespace stackfort {
 // rules and constants, but only what such agents need and over a dense copy of what the passes
 // read. The crowd's update walks its large agents (corridor and wall boundary inline) in a dozen
 // passes and checks every path against a mesh that never changes while a crowd uses it; here
-// the agents are read once, stepped in the copy, and written back once.
+// the agents are read once, stepped in the copy, and written back once. The crowd renews each
+// agent's walls whenever it has walked a little, whether or not it plans around them; here the
+// renewal is only noted (where and on which polygon) and done when the agent next plans around
+// obstacles, with the same result.
 class CrowdStep {
 public:
     CrowdStep();
@@ -30,8 +33,13 @@ public:
     CrowdStep(const CrowdStep&) = delete;
     CrowdStep& operator=(const CrowdStep&) = delete;
 
-    // `cellSize` as the crowd's neighbour grid: three times its largest agent radius.
+    // `cellSize` as the crowd's neighbour grid: three times its largest agent radius. Every
+    // slot's walls are to be renewed.
     bool Init(int capacity, float cellSize);
+    // The agent in `slot` (new there, or placed anew) has its walls renewed when next needed.
+    void ForgetWalls(int slot);
+    // The crowd's agents moved from each old slot to `moved[old]` (-1: none there).
+    void FollowLayout(const std::vector<int>& moved);
     // Steps the agents in `slots` (active ones of `crowd`, each at most once).
     void Run(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuery& query,
              const dtQueryFilter& filter, float deltaTime);
@@ -68,13 +76,21 @@ private:
         std::array<float, kMaxNeighbours> neighbourDistances{};  // squared, 2D
     };
 
-    void Gather(dtCrowd& crowd, const std::vector<int>& slots, dtNavMeshQuery& query,
-                const dtQueryFilter& filter);
-    static void UpdateWalls(dtCrowdAgent& agent, dtNavMeshQuery& query,
-                            const dtQueryFilter& filter);
+    // Where an agent's walls were (or are to be) gathered.
+    struct Walls {
+        glm::vec3 centre{0.0f};
+        dtPolyRef polygon = 0;
+        bool due = true;     // to be gathered around centre from polygon
+        bool known = false;  // centre and polygon hold
+    };
+
+    void Gather(dtCrowd& crowd, const std::vector<int>& slots);
+    void NoteWalls(const dtCrowdAgent& agent, int slot);
+    void RenewWalls(dtCrowdAgent& agent, int slot, dtNavMeshQuery& query,
+                    const dtQueryFilter& filter);
     void FindNeighbours(Body& body, uint16_t self);
     void Steer(Body& body);
-    void Avoid(Body& body, const dtCrowdAgent& agent, const dtObstacleAvoidanceParams& params);
+    void Avoid(Body& body, const dtLocalBoundary& walls, const dtObstacleAvoidanceParams& params);
     static void Integrate(Body& body, float deltaTime);
     void PushApart();
     void Scatter(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
@@ -86,6 +102,8 @@ private:
     std::vector<Body> bodies_;
     std::vector<glm::vec2> pushes_;  // by body, in the plane
     std::vector<uint16_t> avoiding_;
+    std::vector<Walls> walls_;  // by crowd slot
+    std::vector<Walls> laidOut_;
 };
 
 }  // namespace stackfort

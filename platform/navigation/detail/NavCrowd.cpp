@@ -261,7 +261,10 @@ int NavCrowd::AddToCrowd(Agent& agent, const float* position) {
     const dtCrowdAgentParams params = CrowdParams(agent, kStandingFlags);
     int index = crowd_->addAgent(position, &params);
     if (index < 0 && Grow()) index = crowd_->addAgent(position, &params);
-    if (index >= 0) crowd_->requestMoveVelocity(index, kNoVelocity);
+    if (index >= 0) {
+        crowd_->requestMoveVelocity(index, kNoVelocity);
+        step_.ForgetWalls(index);
+    }
     return index;
 }
 
@@ -293,6 +296,7 @@ void NavCrowd::MoveInCrowd(Agent& agent, dtPolyRef ref, const float* position) {
     dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
     a->corridor.reset(ref, position);
     a->boundary.reset();
+    step_.ForgetWalls(agent.crowdIndex);
     dtVcopy(a->npos, position);
     dtVset(a->vel, 0, 0, 0);
     dtVset(a->dvel, 0, 0, 0);
@@ -690,6 +694,7 @@ void NavCrowd::LayOut() {
     const std::vector<int>& moved =
         layout_.Sort(*crowd_, slots_, settings_.agentRadius * settings_.neighbourRange);
     if (moved.empty()) return;
+    step_.FollowLayout(moved);
     for (Agent& agent : agents_) {
         if (agent.crowdIndex >= 0) agent.crowdIndex = moved[static_cast<size_t>(agent.crowdIndex)];
     }
