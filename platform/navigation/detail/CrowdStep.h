@@ -56,7 +56,7 @@ private:
 
     static constexpr int kMaxNeighbours = DT_CROWDAGENT_MAX_NEIGHBOURS;
 
-    // What the passes read of an agent, two cache lines.
+    // What the passes read of an agent, in 128 bytes.
     struct Body {
         glm::vec3 position{0.0f};
         float radius = 0.0f;
@@ -76,12 +76,12 @@ private:
         std::array<float, kMaxNeighbours> neighbourDistances{};  // squared, 2D
     };
 
-    // Where an agent's walls were (or are to be) gathered.
+    // Where an agent's walls were (or are to be) gathered; none yet until known.
     struct Walls {
         glm::vec3 centre{0.0f};
         dtPolyRef polygon = 0;
-        bool due = true;     // to be gathered around centre from polygon
-        bool known = false;  // centre and polygon hold
+        bool known = false;
+        bool due = false;  // to be gathered around centre from polygon
     };
 
     void Gather(dtCrowd& crowd, const std::vector<int>& slots);
