@@ -164,11 +164,14 @@ bool NavCrowd::UseMesh(NavMeshPtr baked) {
 
 bool NavCrowd::InitCrowd(int slots) {
     capacity_ = slots;
-    // The crowd's neighbour grid has cells of three times this radius: twelve agent radii, as
+    // The step's neighbour grid has cells of three times this radius: twelve agent radii, as
     // wide as the box an agent searches for neighbours (six radii each way) at the default
     // range, so a search looks into four cells rather than nine smaller ones.
-    if (!crowd_->init(slots, std::max(settings_.agentRadius * 4.0f, 0.1f), mesh_.get()))
+    const float largestRadius = std::max(settings_.agentRadius * 4.0f, 0.1f);
+    if (!crowd_->init(slots, largestRadius, mesh_.get()) ||
+        !step_.Init(slots, largestRadius * 3.0f)) {
         return false;
+    }
     dtObstacleAvoidanceParams avoidance = *crowd_->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = static_cast<unsigned char>(settings_.avoidanceDivisions);
     avoidance.adaptiveRings = static_cast<unsigned char>(settings_.avoidanceRings);
@@ -258,7 +261,10 @@ int NavCrowd::AddToCrowd(Agent& agent, const float* position) {
     const dtCrowdAgentParams params = CrowdParams(agent, kStandingFlags);
     int index = crowd_->addAgent(position, &params);
     if (index < 0 && Grow()) index = crowd_->addAgent(position, &params);
-    if (index >= 0) crowd_->requestMoveVelocity(index, kNoVelocity);
+    if (index >= 0) {
+        crowd_->requestMoveVelocity(index, kNoVelocity);
+        step_.ForgetWalls(index);
+    }
     return index;
 }
 
@@ -290,6 +296,7 @@ void NavCrowd::MoveInCrowd(Agent& agent, dtPolyRef ref, const float* position) {
     dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex);
     a->corridor.reset(ref, position);
     a->boundary.reset();
+    step_.ForgetWalls(agent.crowdIndex);
     dtVcopy(a->npos, position);
     dtVset(a->vel, 0, 0, 0);
     dtVset(a->dvel, 0, 0, 0);
@@ -667,21 +674,27 @@ void NavCrowd::Update(float deltaTime) {
     for (Agent& agent : agents_)
         Prepare(agent);
     PlanQueuedPaths(settings_.maxPathsPerFrame);
-    crowd_->update(deltaTime, nullptr);
+    CollectSlots();
+    step_.Run(*crowd_, slots_, *query_, filter_, deltaTime);
     ++frame_;
     for (Agent& agent : agents_)
         Finish(agent, deltaTime);
     if (frame_ % kLayoutInterval == 0 && agents_.size() >= kLaidOutCrowd) LayOut();
 }
 
-void NavCrowd::LayOut() {
+void NavCrowd::CollectSlots() {
     slots_.clear();
     for (const Agent& agent : agents_) {
         if (agent.crowdIndex >= 0) slots_.push_back(agent.crowdIndex);
     }
+}
+
+void NavCrowd::LayOut() {
+    CollectSlots();
     const std::vector<int>& moved =
         layout_.Sort(*crowd_, slots_, settings_.agentRadius * settings_.neighbourRange);
     if (moved.empty()) return;
+    step_.FollowLayout(moved);
     for (Agent& agent : agents_) {
         if (agent.crowdIndex >= 0) agent.crowdIndex = moved[static_cast<size_t>(agent.crowdIndex)];
     }

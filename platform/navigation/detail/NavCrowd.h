@@ -18,6 +18,7 @@
 #include "platform/core/Object.h"
 #include "platform/navigation/NavigationSettings.h"
 #include "platform/navigation/detail/CrowdLayout.h"
+#include "platform/navigation/detail/CrowdStep.h"
 #include "platform/navigation/detail/NavMeshBuilder.h"
 
 namespace stackfort {
@@ -25,12 +26,12 @@ namespace stackfort {
 class NavMeshAgent;
 class Transform;
 
-// The agents of a navigation world on Detour's crowd. The crowd steers around neighbours and
-// keeps agents on the mesh; this adds what the game expects of an agent around it: whole paths
-// planned at once and followed here (the crowd is handed the velocity towards the next turn, so
-// it never walks a corridor of its own), braking to the stopping distance, standing agents taken
-// out of the avoidance planning, transforms written back and read for teleports, and a crowd
-// that grows.
+// The agents of a navigation world on Detour's crowd. The crowd keeps the agents; CrowdStep
+// steps them around neighbours and along the mesh in place of the crowd's own update. This adds
+// what the game expects of an agent around it: whole paths planned at once and followed here
+// (the crowd is handed the velocity towards the next turn, so it never walks a corridor of its
+// own), braking to the stopping distance, standing agents taken out of the avoidance planning,
+// transforms written back and read for teleports, and a crowd that grows.
 class NavCrowd {
 public:
     explicit NavCrowd(const NavigationSettings& settings);
@@ -153,6 +154,7 @@ private:
     void Finish(Agent& agent, float deltaTime);
     void WritePose(Agent& agent, float deltaTime);
     void WritePosition(Agent& agent);
+    void CollectSlots();
     void LayOut();
     void FollowCrowdOrder();
 
@@ -167,7 +169,8 @@ private:
     std::deque<Ref<NavMeshAgent>> pathQueue_;
     std::vector<dtPolyRef> planned_;
     CrowdLayout layout_;
-    std::vector<int> slots_;  // the crowd's slots in use, for the layout
+    CrowdStep step_;
+    std::vector<int> slots_;  // the crowd's slots in use, for the step and the layout
 };
 
 }  // namespace stackfort

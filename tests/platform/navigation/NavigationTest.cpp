@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,81 @@ TEST_F(Navigation, AgentsSentToOnePointStandApart) {
                 << i << " and " << j;
         }
     }
+}
+
+// Agents that stand overlapping, in the open or squeezed against a wall, are pushed apart until
+// they no longer overlap, and none is pushed off the mesh.
+TEST_F(Navigation, OverlappingAgentsArePushedApartAndStayOnTheMesh) {
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> positions;
+    };
+    // The wall's face is at x = 2, the mesh's edge a radius before it.
+    const std::vector<Case> cases = {
+        {"two in the open", {{-6, 0, 0}, {-5.8f, 0, 0}}},
+        {"three in a row", {{-6, 0, 6}, {-5.7f, 0, 6}, {-5.4f, 0, 6}}},
+        {"two against the wall", {{1.45f, 0, 0}, {1.45f, 0, 0.3f}}},
+        {"one pushed into the wall", {{1.0f, 0, -6}, {1.3f, 0, -6}}},
+    };
+    AddGround({0, 0, 0}, {30, 30});
+    AddObstacle({3, 1.5f, 0}, {2, 3, 20});
+    std::vector<std::vector<NavMeshAgent*>> groups;
+    for (const Case& c : cases) {
+        groups.emplace_back();
+        for (const glm::vec3 position : c.positions)
+            groups.back().push_back(&AddAgent(position, c.name));
+    }
+    scene.Step(kFrame);
+    Run(1.0f);
+
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const std::vector<NavMeshAgent*>& group = groups[k];
+        for (size_t i = 0; i < group.size(); ++i) {
+            const glm::vec3 at = group[i]->transform().position();
+            const std::optional<glm::vec3> onMesh = world.NearestPoint(at, 1.0f);
+            ASSERT_TRUE(onMesh.has_value()) << cases[k].name;
+            EXPECT_LT(Flat(*onMesh, at), 0.01f) << cases[k].name << ": off the mesh";
+            EXPECT_LT(at.x, 1.51f) << cases[k].name << ": into the wall";
+            for (size_t j = 0; j < i; ++j) {
+                EXPECT_GT(Flat(at, group[j]->transform().position()),
+                          0.95f * (group[i]->radius + group[j]->radius))
+                    << cases[k].name << ": " << i << " and " << j;
+            }
+        }
+    }
+}
+
+// A crowd sent to one point by a wall shoves its members along and against the wall: none ever
+// stands off the mesh.
+TEST_F(Navigation, ACrowdPressingAgainstAWallNeverLeavesTheMesh) {
+    AddGround({0, 0, 0}, {40, 40});
+    AddObstacle({0, 1.5f, 4}, {20, 3, 2});
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 24; ++i) {
+        const float x = -7.0f + 2.0f * static_cast<float>(i % 8);
+        const float z = -10.0f + 2.0f * static_cast<float>(i / 8);
+        agents.push_back(&AddAgent({x, 0, z}, "U" + std::to_string(i)));
+    }
+    scene.Step(kFrame);
+    for (NavMeshAgent* agent : agents)
+        ASSERT_TRUE(agent->SetDestination({0, 0, 2.5f}));
+
+    // The mesh's edge along the wall.
+    const float edge = world.NearestPoint({0, 0, 3}, 2.0f).value().z;
+    float furthestOff = 0.0f;
+    float closestToWall = -100.0f;
+    Run(10.0f, [&] {
+        for (const NavMeshAgent* agent : agents) {
+            const glm::vec3 at = agent->transform().position();
+            const std::optional<glm::vec3> onMesh = world.NearestPoint(at, 1.0f);
+            furthestOff = std::max(furthestOff, onMesh ? Flat(*onMesh, at) : 1.0f);
+            closestToWall = std::max(closestToWall, at.z);
+        }
+    });
+
+    EXPECT_LT(furthestOff, 0.01f);
+    EXPECT_LT(closestToWall, edge + 0.01f);
+    EXPECT_GT(closestToWall, edge - 0.05f) << "the crowd reached the wall";
 }
 
 TEST_F(Navigation, TimeScaleZeroFreezesAgents) {
