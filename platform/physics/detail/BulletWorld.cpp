@@ -71,7 +71,8 @@ public:
 
 // The broadphase pairs bounds fattened for motion. Where the solver has no say (a trigger, or
 // no dynamic body) the pair's manifold is emptied every step, so two objects whose own bounds
-// are apart have nothing to find, and trigger pairs need only know whether they overlap.
+// are apart have nothing to find, trigger pairs need only know whether they overlap and solid
+// pairs whether they touch.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     const btBroadphaseProxy& a = *pair.m_pProxy0;
@@ -80,7 +81,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     const auto* second = static_cast<const btCollisionObject*>(b.m_clientObject);
     if (!dispatcher.needsResponse(first, second)) {
         if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) return;
-        if (static_cast<Dispatcher&>(dispatcher).world.OverlapTriggers(*first, *second)) return;
+        BulletWorld& world = static_cast<Dispatcher&>(dispatcher).world;
+        const bool solid = first->hasContactResponse() && second->hasContactResponse();
+        if (solid ? world.TouchSolids(*first, *second) : world.OverlapTriggers(*first, *second)) {
+            return;
+        }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -250,6 +255,39 @@ bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionO
             if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
                                               sphere.geometry.radius)) {
                 contacts_.push_back({x->collider, y->collider, true});
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+SolidTouch::Leaf SolidLeaf(const btCollisionObject& object, const ColliderEntry& entry) {
+    return {entry.shape.get(), &object.getWorldTransform(), entry.part ? &entry.local : nullptr};
+}
+
+}  // namespace
+
+// A pair of solid objects no solver acts on: whether their leaves touch, worked out as Bullet
+// would decide it, without its contact points. False, leaving the pair to Bullet, when a
+// meeting pair of leaves has shapes SolidTouch does not handle.
+bool BulletWorld::TouchSolids(const btCollisionObject& a, const btCollisionObject& b) {
+    ColliderEntry* singleA = nullptr;
+    ColliderEntry* singleB = nullptr;
+    const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
+    const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (LeavesMeet(*x, *y) && !SolidTouch::Handles(*x->shape, *y->shape)) return false;
+        }
+    }
+    const btScalar threshold = SolidTouch::BreakingThreshold(a, b, *dispatcher_);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            if (SolidTouch::Touch(SolidLeaf(a, *x), SolidLeaf(b, *y), threshold)) {
+                contacts_.push_back({x->collider, y->collider, false});
             }
         }
     }

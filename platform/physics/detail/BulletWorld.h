@@ -29,6 +29,7 @@
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
 #include "platform/physics/detail/ShortList.h"
+#include "platform/physics/detail/SolidTouch.h"
 
 namespace stackfort {
 
@@ -230,6 +231,7 @@ public:
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
     // Called by the narrow phase; true when it found the pair's touches itself.
     bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
+    bool TouchSolids(const btCollisionObject& a, const btCollisionObject& b);
 
 private:
     // Building

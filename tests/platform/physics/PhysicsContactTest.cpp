@@ -216,6 +216,51 @@ TEST(SolidContact, DynamicBodyLandsStaysAndLeavesWhenLifted) {
                       "CollisionStay"}));
 }
 
+// A capsule (radius 0.5, height 2) on a kinematic body by the face of a static box of size 2
+// turned 45 degrees, at a gap from it: a solid pair touches within Bullet's breaking threshold,
+// here the capsule's, about 0.0245.
+TEST(SolidContact, AKinematicBodyTouchesAStaticBoxWithinTheBreakingThreshold) {
+    struct Case {
+        float gap;
+        bool touches;
+    };
+    for (const Case c : {Case{-0.1f, true}, Case{0.015f, true}, Case{0.035f, false}}) {
+        Journal journal;
+        Scene scene;
+        GameObject& box = Place(scene, "Box", {0, 0, 0});
+        box.transform().SetRotation(math::Euler(0, 45, 0));
+        AddBox(box, {2, 2, 2});
+        Log(box, journal);
+        const glm::vec3 face = box.transform().rotation() * glm::vec3(1, 0, 0);
+        GameObject& unit = Place(scene, "Unit", face * (1.5f + c.gap));
+        AddBody(unit, true);
+        unit.AddComponent<CapsuleCollider>();
+        RunFrames(scene, 3);
+        const Phases expected = c.touches ? Phases{"CollisionEnter", "CollisionStay"} : Phases{};
+        EXPECT_EQ(journal.Folded("Box", "Unit"), expected) << "gap " << c.gap;
+    }
+}
+
+// Each solid part of a kinematic body meets a static collider by its own layer.
+TEST(SolidContact, OnlyThePartsOfABodyWhoseLayerMeetsTouch) {
+    Journal journal;
+    Scene scene;
+    scene.System<PhysicsWorld>().SetLayerCollision(0, 5, false);
+    GameObject& wall = Place(scene, "Wall", {0, 0, 0});
+    AddBox(wall, {2, 2, 2});
+    Log(wall, journal);
+    GameObject& unit = Place(scene, "Unit", {1.2f, 0, 0});
+    AddBody(unit, true);
+    GameObject& hull = scene.CreateObject("Hull", &unit.transform());
+    AddSphere(hull, 0.5f);
+    GameObject& ghost = scene.CreateObject("Ghost", &unit.transform());
+    ghost.SetLayer(5);
+    AddSphere(ghost, 0.5f);
+    RunFrames(scene, 3);
+    EXPECT_EQ(journal.Folded("Wall", "Hull"), (Phases{"CollisionEnter", "CollisionStay"}));
+    EXPECT_EQ(journal.Count("Wall", "CollisionEnter"), 1);
+}
+
 // Steps with kinematic and static objects only leave out islands and the solver: a dynamic
 // body that comes later must still land and rest, and the kinematic walker go on meeting it.
 TEST(SolidContact, ADynamicBodyJoiningAWorldOfKinematicOnesLandsAndIsMet) {
