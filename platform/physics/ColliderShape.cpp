@@ -89,7 +89,10 @@ float ColliderShape::SegmentLength() const {
 bool ColliderShape::OverlapsSphere(glm::vec3 position, glm::quat rotation, glm::vec3 centre,
                                    float sphereRadius) const {
     // Work in the shape's own space, where boxes are axis-aligned and capsules lie on an axis.
-    const glm::vec3 local = glm::inverse(rotation) * (centre - position);
+    return OverlapsSphere(glm::inverse(rotation) * (centre - position), sphereRadius);
+}
+
+bool ColliderShape::OverlapsSphere(glm::vec3 local, float sphereRadius) const {
     switch (kind) {
         case Kind::Box: {
             const glm::vec3 offset = local - ClosestPointOnBox(local, halfExtents);

@@ -35,6 +35,8 @@ struct ColliderShape {
     // Exact test against a sphere, the shape standing at position with rotation; touching counts.
     bool OverlapsSphere(glm::vec3 position, glm::quat rotation, glm::vec3 centre,
                         float sphereRadius) const;
+    // The same with the sphere's centre given in the shape's own space.
+    bool OverlapsSphere(glm::vec3 localCentre, float sphereRadius) const;
 };
 
 }  // namespace stackfort

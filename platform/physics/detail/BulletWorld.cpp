@@ -109,6 +109,18 @@ bool IsSphere(const ColliderEntry& entry) {
     return entry.geometry.kind == ColliderShape::Kind::Sphere;
 }
 
+// Where a leaf's shape is centred. A part's pose is worked out as a transform only: turning it
+// into a rotation would cost more than the test it serves.
+glm::vec3 WorldCentre(const ColliderEntry& entry) {
+    if (!entry.part) return entry.pose.position;
+    return ToGlm(entry.body->body->getWorldTransform() * entry.local.getOrigin());
+}
+
+glm::vec3 InShapeSpace(const ColliderEntry& entry, glm::vec3 point) {
+    if (!entry.part) return glm::inverse(entry.pose.rotation) * (point - entry.pose.position);
+    return ToGlm((entry.body->body->getWorldTransform() * entry.local).invXform(ToBullet(point)));
+}
+
 // Bullet's world, but:
 // - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
 //   not alike: Bullet would go over every object it holds for them;
@@ -212,6 +224,13 @@ BodyEntry* BulletWorld::BodyOf(const btCollisionObject* object) {
     }
 }
 
+float BulletWorld::BreakingThresholdOf(const btCollisionObject& object) {
+    if (object.getUserIndex() == kBodyOwner) {
+        return static_cast<const BodyEntry*>(object.getUserPointer())->breakingThreshold;
+    }
+    return static_cast<const ColliderEntry*>(object.getUserPointer())->breakingThreshold;
+}
+
 bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const {
     if (a->getUserIndex() == kNoOwner || b->getUserIndex() == kNoOwner) return false;
     BodyEntry* bodyA = BodyOf(a);
@@ -250,9 +269,7 @@ bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionO
             if (!LeavesMeet(*x, *y)) continue;
             const ColliderEntry& sphere = IsSphere(*x) ? *x : *y;
             const ColliderEntry& other = &sphere == x ? *y : *x;
-            const PhysicsPose at = WorldPose(sphere);
-            const PhysicsPose pose = WorldPose(other);
-            if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
+            if (other.geometry.OverlapsSphere(InShapeSpace(other, WorldCentre(sphere)),
                                               sphere.geometry.radius)) {
                 contacts_.push_back({x->collider, y->collider, true});
             }
@@ -282,7 +299,8 @@ bool BulletWorld::TouchSolids(const btCollisionObject& a, const btCollisionObjec
             if (LeavesMeet(*x, *y) && !SolidTouch::Handles(*x->shape, *y->shape)) return false;
         }
     }
-    const btScalar threshold = SolidTouch::BreakingThreshold(a, b, *dispatcher_);
+    const btScalar threshold =
+        SolidTouch::BreakingThreshold(BreakingThresholdOf(a), BreakingThresholdOf(b), *dispatcher_);
     for (const ColliderEntry* x : leavesA) {
         for (const ColliderEntry* y : leavesB) {
             if (!LeavesMeet(*x, *y)) continue;
@@ -476,6 +494,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
 void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     auto object = objectPool_.Make();
     object->setCollisionShape(entry.shape.get());
+    entry.breakingThreshold = SolidTouch::ShapeThreshold(*entry.shape);
     object->setUserIndex(kColliderOwner);
     object->setUserPointer(&entry);
     int flags = object->getCollisionFlags();
@@ -618,6 +637,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
         entry.layerMask |= layers_.MaskOf(part->layer);
     }
     body.setCollisionShape(compound.get());
+    entry.breakingThreshold = SolidTouch::ShapeThreshold(*compound);
     entry.compound = std::move(compound);
     entry.retiredShapes.clear();
     ApplySettings(entry);
@@ -905,8 +925,10 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
     auto& parts = entry.body->parts;
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
-    entry.body->compound->updateChildTransform(child, local);
-    MarkAabbStale(*entry.body);
+    BodyEntry& body = *entry.body;
+    body.compound->updateChildTransform(child, local);
+    body.breakingThreshold = SolidTouch::ShapeThreshold(*body.compound);  // its bounds moved
+    MarkAabbStale(body);
 }
 
 // The pose is all that is placed of the transform (its scale goes into the shape), so an

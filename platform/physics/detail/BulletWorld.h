@@ -139,10 +139,11 @@ struct alignas(64) ColliderEntry {
     btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
 
     BulletWorld* world = nullptr;
-    ShapePtr shape;          // freed after the object holding it (TearDown)
-    bool dirty = false;      // listed to be (re)built before the next use
-    bool relayered = false;  // listed: its object's layer changed
-    size_t index = 0;        // in BulletWorld's colliders until the next compaction
+    ShapePtr shape;                  // freed after the object holding it (TearDown)
+    float breakingThreshold = 0.0f;  // its object's share (SolidTouch), when not a part
+    bool dirty = false;              // listed to be (re)built before the next use
+    bool relayered = false;          // listed: its object's layer changed
+    size_t index = 0;                // in BulletWorld's colliders until the next compaction
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
@@ -168,6 +169,7 @@ struct alignas(64) BodyEntry {
     ShortList<ColliderEntry> triggers;  // attached triggers, objects of their own
     uint32_t layerBits = 0;             // union over the parts
     uint32_t layerMask = 0;
+    float breakingThreshold = 0.0f;           // its compound's share (SolidTouch)
     LinePool<btCompoundShape>::Ptr compound;  // freed after the body that holds it (see below)
 
     Rigidbody* rigidbody = nullptr;
@@ -280,6 +282,7 @@ private:
                                  const btTransform& to, btScalar& fraction);
 
     static BodyEntry* BodyOf(const btCollisionObject* object);
+    static float BreakingThresholdOf(const btCollisionObject& object);
     int ValidLayer(const ColliderEntry& entry) const;
     static PhysicsPose ColliderPose(const ColliderEntry& entry);
     static btTransform LocalPose(const ColliderEntry& part);

@@ -155,10 +155,8 @@ btScalar SolidTouch::Distance(const btCollisionShape& a, const btTransform& at,
 // Bullet's compound algorithms test a child only where its bounds meet the other side's, in the
 // compound's space (its tree of children) and in the world; a contact within the threshold
 // whose bounds are apart is never looked for.
-bool SolidTouch::BoundsMeet(const Leaf& a, const Leaf& b) {
-    const auto worldPose = [](const Leaf& leaf) {
-        return leaf.local ? *leaf.object * *leaf.local : *leaf.object;
-    };
+bool SolidTouch::BoundsMeet(const Leaf& a, const btTransform& poseA, const Leaf& b,
+                            const btTransform& poseB) {
     btVector3 minA, maxA, minB, maxB;
     if (a.local && b.local) {
         a.shape->getAabb(*a.local, minA, maxA);
@@ -175,34 +173,39 @@ bool SolidTouch::BoundsMeet(const Leaf& a, const Leaf& b) {
     } else {
         return true;  // two shapes of their own: no bounds tested but the objects'
     }
-    a.shape->getAabb(worldPose(a), minA, maxA);
-    b.shape->getAabb(worldPose(b), minB, maxB);
+    a.shape->getAabb(poseA, minA, maxA);
+    b.shape->getAabb(poseB, minB, maxB);
     return Overlap(minA, maxA, minB, maxB);
 }
 
 bool SolidTouch::Touch(const Leaf& a, const Leaf& b, btScalar threshold) {
-    if (!BoundsMeet(a, b)) return false;
     const btTransform poseA = a.local ? *a.object * *a.local : *a.object;
     const btTransform poseB = b.local ? *b.object * *b.local : *b.object;
     const btScalar distance = Distance(*a.shape, poseA, *b.shape, poseB);
     const int typeA = a.shape->getShapeType();
     const int typeB = b.shape->getShapeType();
     // Two spheres touch only overlapping; two capsules keep a point only strictly within.
-    if (typeA == SPHERE_SHAPE_PROXYTYPE && typeB == SPHERE_SHAPE_PROXYTYPE) return distance <= 0;
-    if (typeA == CAPSULE_SHAPE_PROXYTYPE && typeB == CAPSULE_SHAPE_PROXYTYPE) {
-        return distance < threshold;
+    bool within = distance <= threshold;
+    if (typeA == SPHERE_SHAPE_PROXYTYPE && typeB == SPHERE_SHAPE_PROXYTYPE) {
+        within = distance <= 0;
+    } else if (typeA == CAPSULE_SHAPE_PROXYTYPE && typeB == CAPSULE_SHAPE_PROXYTYPE) {
+        within = distance < threshold;
     }
-    return distance <= threshold;
+    // Most pairs are apart: the bounds, dearer, only for those within.
+    return within && BoundsMeet(a, poseA, b, poseB);
 }
 
-btScalar SolidTouch::BreakingThreshold(const btCollisionObject& a, const btCollisionObject& b,
+btScalar SolidTouch::ShapeThreshold(const btCollisionShape& shape) {
+    return shape.getContactBreakingThreshold(gContactBreakingThreshold);
+}
+
+btScalar SolidTouch::BreakingThreshold(btScalar a, btScalar b,
                                        const btCollisionDispatcher& dispatcher) {
     if (!(dispatcher.getDispatcherFlags() &
           btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)) {
         return gContactBreakingThreshold;
     }
-    return std::min(a.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-                    b.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
+    return std::min(a, b);
 }
 
 }  // namespace stackfort

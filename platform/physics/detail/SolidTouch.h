@@ -32,12 +32,17 @@ public:
     static btScalar Distance(const btCollisionShape& a, const btTransform& at,
                              const btCollisionShape& b, const btTransform& bt);
 
-    // The threshold of a pair's contact manifold, as Bullet's dispatcher works it out.
-    static btScalar BreakingThreshold(const btCollisionObject& a, const btCollisionObject& b,
+    // An object's share of the breaking threshold of its pairs' manifolds, by its (top) shape:
+    // the same for all its pairs, so it is worked out once.
+    static btScalar ShapeThreshold(const btCollisionShape& shape);
+    // The threshold of a pair's contact manifold from the two objects' shares, as Bullet's
+    // dispatcher works it out.
+    static btScalar BreakingThreshold(btScalar a, btScalar b,
                                       const btCollisionDispatcher& dispatcher);
 
 private:
-    static bool BoundsMeet(const Leaf& a, const Leaf& b);
+    static bool BoundsMeet(const Leaf& a, const btTransform& poseA, const Leaf& b,
+                           const btTransform& poseB);
 };
 
 }  // namespace stackfort

@@ -100,6 +100,12 @@ private:
     btCollisionWorld world_;
 };
 
+btScalar Threshold(const Side& a, const Side& b, const btCollisionDispatcher& dispatcher) {
+    return SolidTouch::BreakingThreshold(SolidTouch::ShapeThreshold(*a.object.getCollisionShape()),
+                                         SolidTouch::ShapeThreshold(*b.object.getCollisionShape()),
+                                         dispatcher);
+}
+
 btTransform Turned(float yaw, float pitch, const btVector3& at) {
     btQuaternion rotation;
     rotation.setEulerZYX(0.0f, yaw, pitch);
@@ -127,8 +133,7 @@ Verdicts Judge(BulletVerdict& bullet, const Placed& c,
                const btTransform& childB = btTransform::getIdentity()) {
     Side a(c.kindA, 0.5f, c.bodyA, c.poseA, childA);
     Side b(c.kindB, 1.0f, c.bodyB, c.poseB, childB);
-    const btScalar threshold =
-        SolidTouch::BreakingThreshold(a.object, b.object, bullet.dispatcher());
+    const btScalar threshold = Threshold(a, b, bullet.dispatcher());
     const btTransform worldA = c.bodyA ? c.poseA * childA : c.poseA;
     const btTransform worldB = c.bodyB ? c.poseB * childB : c.poseB;
     const btScalar distance = SolidTouch::Distance(*a.leaf, worldA, *b.leaf, worldB);
@@ -274,8 +279,7 @@ TEST(SolidTouch, AgreesWithBulletOnRandomPlacementsAroundTheThreshold) {
                 kindB, bodyB, poseB};
             Side a(kindA, 0.5f, true, placed.poseA, childA);
             Side b(kindB, 1.0f, bodyB, poseB, childB);
-            const btScalar threshold =
-                SolidTouch::BreakingThreshold(a.object, b.object, bullet.dispatcher());
+            const btScalar threshold = Threshold(a, b, bullet.dispatcher());
             const btScalar distance = SolidTouch::Distance(*a.leaf, placed.poseA * childA, *b.leaf,
                                                            bodyB ? poseB * childB : poseB);
             (distance - threshold < aim ? low : high) = middle;
