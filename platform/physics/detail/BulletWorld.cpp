@@ -1173,8 +1173,16 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    for (btBroadphaseProxy* partner : PairCache::Partners(moverObject.getBroadphaseHandle())) {
+    const btBroadphaseProxy& proxy = *moverObject.getBroadphaseHandle();
+    // Sliding without turning, the mover stays within its bounds over the motion: a partner
+    // filed near them but outside is out of reach. A turning one may sweep past them.
+    const bool sliding = from.getBasis() == to.getBasis();
+    for (btBroadphaseProxy* partner : PairCache::Partners(&proxy)) {
         if (callback.m_closestHitFraction == 0.0f) break;
+        if (sliding && !TestAabbAgainstAabb2(proxy.m_aabbMin, proxy.m_aabbMax, partner->m_aabbMin,
+                                             partner->m_aabbMax)) {
+            continue;
+        }
         if (!callback.needsCollision(partner)) continue;
         auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);
         btCollisionWorld::objectQuerySingle(mover.shape.get(), from, to, object,
