@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 namespace stackfort {
 
@@ -84,12 +86,6 @@ std::string ColliderShape::Sanitize() {
 
 float ColliderShape::SegmentLength() const {
     return std::max(height - 2.0f * radius, 0.0f);
-}
-
-bool ColliderShape::OverlapsSphere(glm::vec3 position, glm::quat rotation, glm::vec3 centre,
-                                   float sphereRadius) const {
-    // Work in the shape's own space, where boxes are axis-aligned and capsules lie on an axis.
-    return OverlapsSphere(glm::inverse(rotation) * (centre - position), sphereRadius);
 }
 
 bool ColliderShape::OverlapsSphere(glm::vec3 local, float sphereRadius) const {

@@ -116,11 +116,6 @@ glm::vec3 WorldCentre(const ColliderEntry& entry) {
     return ToGlm(entry.body->body->getWorldTransform() * entry.local.getOrigin());
 }
 
-glm::vec3 InShapeSpace(const ColliderEntry& entry, glm::vec3 point) {
-    if (!entry.part) return glm::inverse(entry.pose.rotation) * (point - entry.pose.position);
-    return ToGlm((entry.body->body->getWorldTransform() * entry.local).invXform(ToBullet(point)));
-}
-
 // Bullet's world, but:
 // - the velocities of kinematic bodies come from SyncBody, for those it holds and those it does
 //   not alike: Bullet would go over every object it holds for them;
@@ -345,9 +340,9 @@ btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
            ToBullet(ColliderPose(part));
 }
 
-PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
-    if (entry.part) return ToPose(entry.body->body->getWorldTransform() * entry.local);
-    return entry.pose;
+glm::vec3 BulletWorld::InShapeSpace(const ColliderEntry& entry, glm::vec3 point) {
+    if (!entry.part) return glm::inverse(entry.pose.rotation) * (point - entry.pose.position);
+    return ToGlm((entry.body->body->getWorldTransform() * entry.local).invXform(ToBullet(point)));
 }
 
 // ---- Building ----

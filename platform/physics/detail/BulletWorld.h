@@ -224,7 +224,9 @@ public:
     GridBroadphase& broadphase() { return *broadphase_; }
     std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
-    PhysicsPose WorldPose(const ColliderEntry& entry) const;
+    // A point in the space of the leaf's shape (ColliderShape's tests), by the pose it was
+    // placed at last.
+    static glm::vec3 InShapeSpace(const ColliderEntry& entry, glm::vec3 point);
     size_t colliderCount() const;
     size_t contactCount() const { return tracker_.pairCount(); }
 
