@@ -936,6 +936,10 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
         rebuilds_.push_back(&entry);
         return;
     }
+    if (entry.body && entry.transform == entry.body->transform) {
+        SyncCarried(entry);
+        return;
+    }
     const PhysicsPose pose = ColliderPose(entry);
     if (pose.position == entry.pose.position && pose.rotation == entry.pose.rotation) return;
     entry.pose = pose;
@@ -946,6 +950,19 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     } else {
         RefreshAabb(object);
     }
+}
+
+// On its body's own object (a unit's trigger) the collider is its body's pose, just synced,
+// moved by its scaled centre: placed from that transform, its rotation need not be made anew
+// from the object's.
+void BulletWorld::SyncCarried(ColliderEntry& entry) {
+    btCollisionObject& object = *entry.object;
+    const btTransform& body = entry.body->body->getWorldTransform();
+    const btTransform placed(body.getBasis(), body(ToBullet(entry.center * entry.scale)));
+    if (placed == object.getWorldTransform()) return;
+    object.getWorldTransform() = placed;
+    entry.pose = {ToGlm(placed.getOrigin()), entry.transform->rotation()};
+    MarkAabbStale(entry);
 }
 
 // The layer matrix or a layer changed: pairs made under the old rules are dropped and made anew.

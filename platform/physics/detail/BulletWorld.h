@@ -265,6 +265,7 @@ private:
     void SyncCollider(ColliderEntry& entry);
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);
+    void SyncCarried(ColliderEntry& entry);
     void RefreshFilters();
     void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();

@@ -289,6 +289,33 @@ TEST(SolidContact, ADynamicBodyJoiningAWorldOfKinematicOnesLandsAndIsMet) {
     EXPECT_GT(ball.transform().position().x, 0.5f) << "the kinematic walker pushed it aside";
 }
 
+// A trigger off its centre on a turned, scaled kinematic body moves with the body as it turns
+// and walks: it meets the small ball where its centre is carried, not where it sat at first.
+TEST(TriggerZone, AnOffCentreZoneOnATurnedScaledBodyIsWhereTheBodyCarriesIt) {
+    Journal journal;
+    Scene scene;
+    // Centre (1, 0, 0) scaled by 2, the body turned 90 degrees about Y and moved to (0, 0, 5):
+    // the zone's centre is at (0, 0, 3).
+    GameObject& carried = Place(scene, "Carried", {0, 0, 3});
+    AddSphere(carried, 0.1f);
+    GameObject& first = Place(scene, "First", {2, 0, 0});
+    AddSphere(first, 0.1f);
+    GameObject& unit = Place(scene, "Unit", {0, 0, 0});
+    unit.transform().SetLocalScale({2, 2, 2});
+    AddBody(unit, true);
+    auto& zone = AddSphere(unit, 0.4f, true);
+    zone.SetCenter({1, 0, 0});
+    Log(unit, journal);
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Count("Unit", "TriggerEnter"), 1) << "at first it holds First";
+    unit.transform().SetRotation(math::Euler(0, 90, 0));
+    unit.transform().SetPosition({0, 0, 5});
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Folded("Unit", "First"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(journal.Folded("Unit", "Carried"), (Phases{"TriggerEnter", "TriggerStay"}));
+}
+
 TEST(TriggerZone, TwoObjectsInsideEachGetTheirOwnSequence) {
     Journal journal;
     Scene scene;
