@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 namespace stackfort {
 
@@ -86,10 +88,7 @@ float ColliderShape::SegmentLength() const {
     return std::max(height - 2.0f * radius, 0.0f);
 }
 
-bool ColliderShape::OverlapsSphere(glm::vec3 position, glm::quat rotation, glm::vec3 centre,
-                                   float sphereRadius) const {
-    // Work in the shape's own space, where boxes are axis-aligned and capsules lie on an axis.
-    const glm::vec3 local = glm::inverse(rotation) * (centre - position);
+bool ColliderShape::OverlapsSphere(glm::vec3 local, float sphereRadius) const {
     switch (kind) {
         case Kind::Box: {
             const glm::vec3 offset = local - ClosestPointOnBox(local, halfExtents);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 namespace stackfort {
@@ -32,9 +31,9 @@ struct ColliderShape {
     // Distance between the end-cap centres of a capsule.
     float SegmentLength() const;
 
-    // Exact test against a sphere, the shape standing at position with rotation; touching counts.
-    bool OverlapsSphere(glm::vec3 position, glm::quat rotation, glm::vec3 centre,
-                        float sphereRadius) const;
+    // Exact test against a sphere whose centre is given in the shape's own space, where boxes
+    // are axis-aligned and capsules lie on an axis; touching counts.
+    bool OverlapsSphere(glm::vec3 localCentre, float sphereRadius) const;
 };
 
 }  // namespace stackfort

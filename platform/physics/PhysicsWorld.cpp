@@ -226,8 +226,7 @@ void PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::vector<Col
                                  layerMask, includeTriggers);
     const auto test = [&](const ColliderEntry& leaf) {
         if (!QueryAccepts(leaf, layerMask, includeTriggers)) return;
-        const PhysicsPose pose = impl_->WorldPose(leaf);
-        if (leaf.geometry.OverlapsSphere(pose.position, pose.rotation, centre, radius)) {
+        if (leaf.geometry.OverlapsSphere(BulletWorld::InShapeSpace(leaf, centre), radius)) {
             found.push_back(leaf.collider);
         }
     };

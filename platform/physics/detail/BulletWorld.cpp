@@ -71,7 +71,8 @@ public:
 
 // The broadphase pairs bounds fattened for motion. Where the solver has no say (a trigger, or
 // no dynamic body) the pair's manifold is emptied every step, so two objects whose own bounds
-// are apart have nothing to find, and trigger pairs need only know whether they overlap.
+// are apart have nothing to find, trigger pairs need only know whether they overlap and solid
+// pairs whether they touch.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     const btBroadphaseProxy& a = *pair.m_pProxy0;
@@ -80,7 +81,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     const auto* second = static_cast<const btCollisionObject*>(b.m_clientObject);
     if (!dispatcher.needsResponse(first, second)) {
         if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) return;
-        if (static_cast<Dispatcher&>(dispatcher).world.OverlapTriggers(*first, *second)) return;
+        BulletWorld& world = static_cast<Dispatcher&>(dispatcher).world;
+        const bool solid = first->hasContactResponse() && second->hasContactResponse();
+        if (solid ? world.TouchSolids(*first, *second) : world.OverlapTriggers(*first, *second)) {
+            return;
+        }
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -102,6 +107,13 @@ std::span<ColliderEntry* const> LeavesOf(const btCollisionObject& object, Collid
 
 bool IsSphere(const ColliderEntry& entry) {
     return entry.geometry.kind == ColliderShape::Kind::Sphere;
+}
+
+// Where a leaf's shape is centred. A part's pose is worked out as a transform only: turning it
+// into a rotation would cost more than the test it serves.
+glm::vec3 WorldCentre(const ColliderEntry& entry) {
+    if (!entry.part) return entry.pose.position;
+    return ToGlm(entry.body->body->getWorldTransform() * entry.local.getOrigin());
 }
 
 // Bullet's world, but:
@@ -207,6 +219,13 @@ BodyEntry* BulletWorld::BodyOf(const btCollisionObject* object) {
     }
 }
 
+float BulletWorld::BreakingThresholdOf(const btCollisionObject& object) {
+    if (object.getUserIndex() == kBodyOwner) {
+        return static_cast<const BodyEntry*>(object.getUserPointer())->breakingThreshold;
+    }
+    return static_cast<const ColliderEntry*>(object.getUserPointer())->breakingThreshold;
+}
+
 bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObject* b) const {
     if (a->getUserIndex() == kNoOwner || b->getUserIndex() == kNoOwner) return false;
     BodyEntry* bodyA = BodyOf(a);
@@ -245,11 +264,43 @@ bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionO
             if (!LeavesMeet(*x, *y)) continue;
             const ColliderEntry& sphere = IsSphere(*x) ? *x : *y;
             const ColliderEntry& other = &sphere == x ? *y : *x;
-            const PhysicsPose at = WorldPose(sphere);
-            const PhysicsPose pose = WorldPose(other);
-            if (other.geometry.OverlapsSphere(pose.position, pose.rotation, at.position,
+            if (other.geometry.OverlapsSphere(InShapeSpace(other, WorldCentre(sphere)),
                                               sphere.geometry.radius)) {
                 contacts_.push_back({x->collider, y->collider, true});
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+SolidTouch::Leaf SolidLeaf(const btCollisionObject& object, const ColliderEntry& entry) {
+    return {entry.shape.get(), &object.getWorldTransform(), entry.part ? &entry.local : nullptr};
+}
+
+}  // namespace
+
+// A pair of solid objects no solver acts on: whether their leaves touch, worked out as Bullet
+// would decide it, without its contact points. False, leaving the pair to Bullet, when a
+// meeting pair of leaves has shapes SolidTouch does not handle.
+bool BulletWorld::TouchSolids(const btCollisionObject& a, const btCollisionObject& b) {
+    ColliderEntry* singleA = nullptr;
+    ColliderEntry* singleB = nullptr;
+    const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
+    const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (LeavesMeet(*x, *y) && !SolidTouch::Handles(*x->shape, *y->shape)) return false;
+        }
+    }
+    const btScalar threshold =
+        SolidTouch::BreakingThreshold(BreakingThresholdOf(a), BreakingThresholdOf(b), *dispatcher_);
+    for (const ColliderEntry* x : leavesA) {
+        for (const ColliderEntry* y : leavesB) {
+            if (!LeavesMeet(*x, *y)) continue;
+            if (SolidTouch::Touch(SolidLeaf(a, *x), SolidLeaf(b, *y), threshold)) {
+                contacts_.push_back({x->collider, y->collider, false});
             }
         }
     }
@@ -289,9 +340,9 @@ btTransform BulletWorld::LocalPose(const ColliderEntry& part) {
            ToBullet(ColliderPose(part));
 }
 
-PhysicsPose BulletWorld::WorldPose(const ColliderEntry& entry) const {
-    if (entry.part) return ToPose(entry.body->body->getWorldTransform() * entry.local);
-    return entry.pose;
+glm::vec3 BulletWorld::InShapeSpace(const ColliderEntry& entry, glm::vec3 point) {
+    if (!entry.part) return glm::inverse(entry.pose.rotation) * (point - entry.pose.position);
+    return ToGlm((entry.body->body->getWorldTransform() * entry.local).invXform(ToBullet(point)));
 }
 
 // ---- Building ----
@@ -438,6 +489,7 @@ void BulletWorld::Build(ColliderEntry& entry) {
 void BulletWorld::BuildStandalone(ColliderEntry& entry) {
     auto object = objectPool_.Make();
     object->setCollisionShape(entry.shape.get());
+    entry.breakingThreshold = SolidTouch::ShapeThreshold(*entry.shape);
     object->setUserIndex(kColliderOwner);
     object->setUserPointer(&entry);
     int flags = object->getCollisionFlags();
@@ -580,6 +632,7 @@ void BulletWorld::RebuildCompound(BodyEntry& entry) {
         entry.layerMask |= layers_.MaskOf(part->layer);
     }
     body.setCollisionShape(compound.get());
+    entry.breakingThreshold = SolidTouch::ShapeThreshold(*compound);
     entry.compound = std::move(compound);
     entry.retiredShapes.clear();
     ApplySettings(entry);
@@ -867,8 +920,10 @@ void BulletWorld::SyncPart(ColliderEntry& entry) {
     auto& parts = entry.body->parts;
     const int child =
         static_cast<int>(std::find(parts.begin(), parts.end(), &entry) - parts.begin());
-    entry.body->compound->updateChildTransform(child, local);
-    MarkAabbStale(*entry.body);
+    BodyEntry& body = *entry.body;
+    body.compound->updateChildTransform(child, local);
+    body.breakingThreshold = SolidTouch::ShapeThreshold(*body.compound);  // its bounds moved
+    MarkAabbStale(body);
 }
 
 // The pose is all that is placed of the transform (its scale goes into the shape), so an
@@ -881,6 +936,10 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
         rebuilds_.push_back(&entry);
         return;
     }
+    if (entry.body && entry.transform == entry.body->transform) {
+        SyncCarried(entry);
+        return;
+    }
     const PhysicsPose pose = ColliderPose(entry);
     if (pose.position == entry.pose.position && pose.rotation == entry.pose.rotation) return;
     entry.pose = pose;
@@ -891,6 +950,19 @@ void BulletWorld::SyncStandalone(ColliderEntry& entry) {
     } else {
         RefreshAabb(object);
     }
+}
+
+// On its body's own object (a unit's trigger) the collider is its body's pose, just synced,
+// moved by its scaled centre: placed from that transform, its rotation need not be made anew
+// from the object's.
+void BulletWorld::SyncCarried(ColliderEntry& entry) {
+    btCollisionObject& object = *entry.object;
+    const btTransform& body = entry.body->body->getWorldTransform();
+    const btTransform placed(body.getBasis(), body(ToBullet(entry.center * entry.scale)));
+    if (placed == object.getWorldTransform()) return;
+    object.getWorldTransform() = placed;
+    entry.pose = {ToGlm(placed.getOrigin()), entry.transform->rotation()};
+    MarkAabbStale(entry);
 }
 
 // The layer matrix or a layer changed: pairs made under the old rules are dropped and made anew.
@@ -1113,8 +1185,16 @@ ColliderEntry* BulletWorld::FirstSweepHit(ColliderEntry& mover, const btTransfor
         mover.part ? *mover.body->body : static_cast<const btCollisionObject&>(*mover.object);
     SweepCallback callback(*this, tracker_, moverObject, mover);
     callback.m_closestHitFraction = fraction;
-    for (btBroadphaseProxy* partner : PairCache::Partners(moverObject.getBroadphaseHandle())) {
+    const btBroadphaseProxy& proxy = *moverObject.getBroadphaseHandle();
+    // Sliding without turning, the mover stays within its bounds over the motion: a partner
+    // filed near them but outside is out of reach. A turning one may sweep past them.
+    const bool sliding = from.getBasis() == to.getBasis();
+    for (btBroadphaseProxy* partner : PairCache::Partners(&proxy)) {
         if (callback.m_closestHitFraction == 0.0f) break;
+        if (sliding && !TestAabbAgainstAabb2(proxy.m_aabbMin, proxy.m_aabbMax, partner->m_aabbMin,
+                                             partner->m_aabbMax)) {
+            continue;
+        }
         if (!callback.needsCollision(partner)) continue;
         auto* object = static_cast<btCollisionObject*>(partner->m_clientObject);
         btCollisionWorld::objectQuerySingle(mover.shape.get(), from, to, object,

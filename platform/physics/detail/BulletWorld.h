@@ -29,6 +29,7 @@
 #include "platform/physics/detail/LayerMatrix.h"
 #include "platform/physics/detail/PairCache.h"
 #include "platform/physics/detail/ShortList.h"
+#include "platform/physics/detail/SolidTouch.h"
 
 namespace stackfort {
 
@@ -138,10 +139,11 @@ struct alignas(64) ColliderEntry {
     btTransform local = btTransform::getIdentity();  // a part's pose in its body's space
 
     BulletWorld* world = nullptr;
-    ShapePtr shape;          // freed after the object holding it (TearDown)
-    bool dirty = false;      // listed to be (re)built before the next use
-    bool relayered = false;  // listed: its object's layer changed
-    size_t index = 0;        // in BulletWorld's colliders until the next compaction
+    ShapePtr shape;                  // freed after the object holding it (TearDown)
+    float breakingThreshold = 0.0f;  // its object's share (SolidTouch), when not a part
+    bool dirty = false;              // listed to be (re)built before the next use
+    bool relayered = false;          // listed: its object's layer changed
+    size_t index = 0;                // in BulletWorld's colliders until the next compaction
     btTransform sweepFrom = btTransform::getIdentity();
 };
 
@@ -167,6 +169,7 @@ struct alignas(64) BodyEntry {
     ShortList<ColliderEntry> triggers;  // attached triggers, objects of their own
     uint32_t layerBits = 0;             // union over the parts
     uint32_t layerMask = 0;
+    float breakingThreshold = 0.0f;           // its compound's share (SolidTouch)
     LinePool<btCompoundShape>::Ptr compound;  // freed after the body that holds it (see below)
 
     Rigidbody* rigidbody = nullptr;
@@ -221,7 +224,9 @@ public:
     GridBroadphase& broadphase() { return *broadphase_; }
     std::vector<const btCollisionObject*>& queryScratch() { return queryScratch_; }
     static ColliderEntry* Leaf(const btCollisionObject* object, int childIndex);
-    PhysicsPose WorldPose(const ColliderEntry& entry) const;
+    // A point in the space of the leaf's shape (ColliderShape's tests), by the pose it was
+    // placed at last.
+    static glm::vec3 InShapeSpace(const ColliderEntry& entry, glm::vec3 point);
     size_t colliderCount() const;
     size_t contactCount() const { return tracker_.pairCount(); }
 
@@ -230,6 +235,7 @@ public:
     bool LeavesMeet(const ColliderEntry& a, const ColliderEntry& b) const;
     // Called by the narrow phase; true when it found the pair's touches itself.
     bool OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b);
+    bool TouchSolids(const btCollisionObject& a, const btCollisionObject& b);
 
 private:
     // Building
@@ -259,6 +265,7 @@ private:
     void SyncCollider(ColliderEntry& entry);
     void SyncPart(ColliderEntry& entry);
     void SyncStandalone(ColliderEntry& entry);
+    void SyncCarried(ColliderEntry& entry);
     void RefreshFilters();
     void Refilter(btCollisionObject& object, uint32_t bits, uint32_t mask);
     void WriteBackDynamicBodies();
@@ -278,6 +285,7 @@ private:
                                  const btTransform& to, btScalar& fraction);
 
     static BodyEntry* BodyOf(const btCollisionObject* object);
+    static float BreakingThresholdOf(const btCollisionObject& object);
     int ValidLayer(const ColliderEntry& entry) const;
     static PhysicsPose ColliderPose(const ColliderEntry& entry);
     static btTransform LocalPose(const ColliderEntry& part);

@@ -478,6 +478,32 @@ TEST(FastProjectile, ContinuousDetectionSwitchedInFlightTakesEffectAtOnce) {
     }
 }
 
+// A fast shot passing a target by an offset: it meets the target when its sphere reaches the
+// face it flies along, never when it only passes near, whether it turns in flight or not.
+TEST(FastProjectile, AGrazingShotMeetsWhatItReachesAndNothingBeside) {
+    struct Case {
+        float offset;  // from the target's centre; the face is at 0.25, the shot's radius 0.05
+        bool turning;
+        int hits;
+    };
+    for (const Case c : {Case{0.29f, false, 1}, Case{0.31f, false, 0}, Case{0.29f, true, 1},
+                         Case{0.31f, true, 0}}) {
+        Journal journal;
+        Scene scene;
+        GameObject& target = Place(scene, "Target", {10, 0, 0});
+        AddBox(target, {0.5f, 0.5f, 0.5f});
+        Log(target, journal);
+        GameObject& shot = Place(scene, "Shot", {0.5f, c.offset, 0});
+        AddBody(shot, true).SetContinuousDetection(true);
+        AddSphere(shot, 0.05f);
+        shot.AddComponent<Mover>().velocity = {60, 0, 0};
+        if (c.turning) shot.AddComponent<Spinner>().degreesPerSecond = 900.0f;
+        RunFrames(scene, 30);
+        EXPECT_EQ(journal.Count("Target", "CollisionEnter"), c.hits)
+            << "offset " << c.offset << (c.turning ? ", turning" : "");
+    }
+}
+
 TEST(FastProjectile, HitsOnlyTheFirstOfTwoTargetsInOneStep) {
     Journal journal;
     Scene scene;

@@ -216,6 +216,51 @@ TEST(SolidContact, DynamicBodyLandsStaysAndLeavesWhenLifted) {
                       "CollisionStay"}));
 }
 
+// A capsule (radius 0.5, height 2) on a kinematic body by the face of a static box of size 2
+// turned 45 degrees, at a gap from it: a solid pair touches within Bullet's breaking threshold,
+// here the capsule's, about 0.0245.
+TEST(SolidContact, AKinematicBodyTouchesAStaticBoxWithinTheBreakingThreshold) {
+    struct Case {
+        float gap;
+        bool touches;
+    };
+    for (const Case c : {Case{-0.1f, true}, Case{0.015f, true}, Case{0.035f, false}}) {
+        Journal journal;
+        Scene scene;
+        GameObject& box = Place(scene, "Box", {0, 0, 0});
+        box.transform().SetRotation(math::Euler(0, 45, 0));
+        AddBox(box, {2, 2, 2});
+        Log(box, journal);
+        const glm::vec3 face = box.transform().rotation() * glm::vec3(1, 0, 0);
+        GameObject& unit = Place(scene, "Unit", face * (1.5f + c.gap));
+        AddBody(unit, true);
+        unit.AddComponent<CapsuleCollider>();
+        RunFrames(scene, 3);
+        const Phases expected = c.touches ? Phases{"CollisionEnter", "CollisionStay"} : Phases{};
+        EXPECT_EQ(journal.Folded("Box", "Unit"), expected) << "gap " << c.gap;
+    }
+}
+
+// Each solid part of a kinematic body meets a static collider by its own layer.
+TEST(SolidContact, OnlyThePartsOfABodyWhoseLayerMeetsTouch) {
+    Journal journal;
+    Scene scene;
+    scene.System<PhysicsWorld>().SetLayerCollision(0, 5, false);
+    GameObject& wall = Place(scene, "Wall", {0, 0, 0});
+    AddBox(wall, {2, 2, 2});
+    Log(wall, journal);
+    GameObject& unit = Place(scene, "Unit", {1.2f, 0, 0});
+    AddBody(unit, true);
+    GameObject& hull = scene.CreateObject("Hull", &unit.transform());
+    AddSphere(hull, 0.5f);
+    GameObject& ghost = scene.CreateObject("Ghost", &unit.transform());
+    ghost.SetLayer(5);
+    AddSphere(ghost, 0.5f);
+    RunFrames(scene, 3);
+    EXPECT_EQ(journal.Folded("Wall", "Hull"), (Phases{"CollisionEnter", "CollisionStay"}));
+    EXPECT_EQ(journal.Count("Wall", "CollisionEnter"), 1);
+}
+
 // Steps with kinematic and static objects only leave out islands and the solver: a dynamic
 // body that comes later must still land and rest, and the kinematic walker go on meeting it.
 TEST(SolidContact, ADynamicBodyJoiningAWorldOfKinematicOnesLandsAndIsMet) {
@@ -242,6 +287,33 @@ TEST(SolidContact, ADynamicBodyJoiningAWorldOfKinematicOnesLandsAndIsMet) {
     RunFrames(scene, 90);
     EXPECT_EQ(journal.Folded("Walker", "Ball").front(), "CollisionEnter");
     EXPECT_GT(ball.transform().position().x, 0.5f) << "the kinematic walker pushed it aside";
+}
+
+// A trigger off its centre on a turned, scaled kinematic body moves with the body as it turns
+// and walks: it meets the small ball where its centre is carried, not where it sat at first.
+TEST(TriggerZone, AnOffCentreZoneOnATurnedScaledBodyIsWhereTheBodyCarriesIt) {
+    Journal journal;
+    Scene scene;
+    // Centre (1, 0, 0) scaled by 2, the body turned 90 degrees about Y and moved to (0, 0, 5):
+    // the zone's centre is at (0, 0, 3).
+    GameObject& carried = Place(scene, "Carried", {0, 0, 3});
+    AddSphere(carried, 0.1f);
+    GameObject& first = Place(scene, "First", {2, 0, 0});
+    AddSphere(first, 0.1f);
+    GameObject& unit = Place(scene, "Unit", {0, 0, 0});
+    unit.transform().SetLocalScale({2, 2, 2});
+    AddBody(unit, true);
+    auto& zone = AddSphere(unit, 0.4f, true);
+    zone.SetCenter({1, 0, 0});
+    Log(unit, journal);
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Count("Unit", "TriggerEnter"), 1) << "at first it holds First";
+    unit.transform().SetRotation(math::Euler(0, 90, 0));
+    unit.transform().SetPosition({0, 0, 5});
+    RunFrames(scene, 5);
+    EXPECT_EQ(journal.Folded("Unit", "First"),
+              (Phases{"TriggerEnter", "TriggerStay", "TriggerExit"}));
+    EXPECT_EQ(journal.Folded("Unit", "Carried"), (Phases{"TriggerEnter", "TriggerStay"}));
 }
 
 TEST(TriggerZone, TwoObjectsInsideEachGetTheirOwnSequence) {
