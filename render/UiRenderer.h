@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <set>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ class UiGraphic;
 class UiImage;
 class UiText;
 struct OverlayDraw;
+struct WorldSphere;
 
 // Draws a scene's user interface into an ImGui draw list: world-space canvases (health bars,
 // floating texts) from far to near, then screen-space canvases in their draw order, then the
@@ -64,7 +66,13 @@ private:
         glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
         float alpha = 1.0f;  // what the graphics' own is multiplied by
+        // World-space canvases: where a world point must lie to show, as planes facing in (in
+        // front of the near plane, within the screen's four sides), normalised.
+        std::array<glm::vec4, 5> viewPlanes{};
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
+        void FindViewPlanes();
+        // False only for a sphere wholly outside one of the view planes.
+        bool MayShow(const WorldSphere& sphere) const;
         // Whether anything of a box of points, grown by `margin`, shows on the screen.
         bool OnScreen(glm::vec2 min, glm::vec2 max, float margin) const;
     };

@@ -375,6 +375,49 @@ TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     EXPECT_GT(across.max.x, 1080.0f) << "drawn across the edge";
 }
 
+// The first look at world canvases bounds them from their objects' local poses: swept across
+// every edge of the screen under a turned, stretched parent, a bar still draws wherever any
+// of it shows, and not where all of it lies well beyond the edge.
+TEST_F(UiRendererFixture, AWorldCanvasDrawsWhereverAnyOfItShowsUnderATurnedParent) {
+    const Camera& camera = ScreenCamera();
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalEulerAngles({25, 40, 0});
+    unit.transform().SetLocalScale({2, 1, 0.5f});
+    GameObject& bar = WorldBar({0, 1, 0});
+    bar.transform().SetParent(&unit.transform(), false);
+    bar.transform().SetLocalEulerAngles({55, 0, 0});
+    const Canvas& canvas = *bar.GetComponent<Canvas>();
+    int shown = 0, hidden = 0;
+    for (const glm::vec3 step : {glm::vec3(0.05f, 0, 0), glm::vec3(0, 0.05f, 0)}) {
+        for (int i = -400; i <= 400; ++i) {
+            unit.transform().SetLocalPosition(step * static_cast<float>(i) + glm::vec3(0, -1, 12));
+            Bounds onScreen;
+            for (const glm::vec2 corner :
+                 {glm::vec2(0, 0), glm::vec2(200, 0), glm::vec2(200, 20), glm::vec2(0, 20)}) {
+                const glm::vec4 at = canvas.CanvasToWorld() * glm::vec4(corner, 0, 1);
+                const glm::vec2 pixel{camera.WorldToScreenPoint(glm::vec3(at))};
+                onScreen.min = glm::min(onScreen.min, pixel);
+                onScreen.max = glm::max(onScreen.max, pixel);
+            }
+            const float reach = glm::length(onScreen.max - onScreen.min);
+            const auto touches = [&](float grown) {
+                return onScreen.max.x >= -grown && onScreen.max.y >= -grown &&
+                       onScreen.min.x <= 1080.0f + grown && onScreen.min.y <= 1920.0f + grown;
+            };
+            const bool drawn = !Draw(kFontTexture, &camera).empty();
+            if (touches(0.0f)) {
+                ++shown;
+                EXPECT_TRUE(drawn) << "partly on the screen at " << i;
+            } else if (!touches(reach)) {
+                ++hidden;
+                EXPECT_FALSE(drawn) << "wholly off the screen at " << i;
+            }
+        }
+    }
+    EXPECT_GT(shown, 100);
+    EXPECT_GT(hidden, 100);
+}
+
 // Owns an overlay callback.
 class Marker : public Component {
 public:
