@@ -393,28 +393,69 @@ void UiRenderer::DrawShape(std::string_view sprite, const Placement& whole, cons
     const glm::vec2 size = whole.max - whole.min;
     const float shortest = std::min(size.x, size.y);
     // A partly filled shape is the whole shape cut at the fill's edge.
-    list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
+    const bool cut = shown.min != whole.min || shown.max != whole.max || !atlas_;
+    if (cut) list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
     if (sprite == "circle" || sprite == "ring") {
+        // Without the atlas, whose icons of those names are drawn instead.
         const glm::vec2 centre = (whole.min + whole.max) * 0.5f;
         const float radius = shortest * 0.5f;
+        if (!cut) list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
         if (sprite == "circle")
             list_->AddCircleFilled(ToIm(centre), radius, ToColour(colour));
         else
             list_->AddCircle(ToIm(centre), radius * 0.92f, ToColour(colour), 0, radius * 0.14f);
+        if (!cut) list_->PopClipRect();
     } else {
         float rounding = shortest * 0.5f;
         if (sprite == "rounded") rounding = std::min(rounding, 18.0f * whole.unitScale);
         if (sprite == "panel") {
             rounding = std::min(rounding, 32.0f * whole.unitScale);
             const glm::vec2 drop{0.0f, 10.0f * whole.unitScale};
-            list_->PopClipRect();
-            list_->PushClipRect(ToIm(shown.min), ToIm(shown.max + drop * 2.0f), true);
-            list_->AddRectFilled(ToIm(whole.min + drop), ToIm(whole.max + drop),
-                                 ToColour({0.05f, 0.04f, 0.12f, 0.25f * colour.a}), rounding);
+            if (cut) {
+                list_->PopClipRect();
+                list_->PushClipRect(ToIm(shown.min), ToIm(shown.max + drop * 2.0f), true);
+            }
+            DrawRoundedRect(whole.min + drop, whole.max + drop, rounding,
+                            ToColour({0.05f, 0.04f, 0.12f, 0.25f * colour.a}));
         }
-        list_->AddRectFilled(ToIm(whole.min), ToIm(whole.max), ToColour(colour), rounding);
+        DrawRoundedRect(whole.min, whole.max, rounding, ToColour(colour));
     }
-    list_->PopClipRect();
+    if (cut) list_->PopClipRect();
+}
+
+// Up to nine slices of a disc baked about the corners' size: a few quads where ImGui's path
+// takes about a hundred triangles, with the same soft edge. They reach half a pixel beyond the
+// rectangle, where the disc's edge fades out.
+void UiRenderer::DrawRoundedRect(glm::vec2 min, glm::vec2 max, float rounding, ImU32 colour) {
+    if (!atlas_) {
+        list_->AddRectFilled(ToIm(min), ToIm(max), colour, rounding);
+        return;
+    }
+    // ImGui's own limit, which the shapes were drawn with: half the shorter side, less a point.
+    rounding = std::min(rounding, std::min(max.x - min.x, max.y - min.y) * 0.5f - 1.0f);
+    if (rounding < 0.5f) {
+        list_->AddRectFilled(ToIm(min), ToIm(max), colour);
+        return;
+    }
+    const AtlasDisc& disc = atlas_->Disc(rounding * pixelsPerPoint_);
+    const float fade = 0.5f / pixelsPerPoint_;
+    const glm::vec2 reach = disc.radius * (rounding + fade) / rounding;
+    const float xs[4] = {min.x - fade, min.x + rounding, max.x - rounding, max.x + fade};
+    const float ys[4] = {min.y - fade, min.y + rounding, max.y - rounding, max.y + fade};
+    const float us[4] = {disc.centre.x - reach.x, disc.centre.x, disc.centre.x,
+                         disc.centre.x + reach.x};
+    const float vs[4] = {disc.centre.y - reach.y, disc.centre.y, disc.centre.y,
+                         disc.centre.y + reach.y};
+    list_->PushTextureID(iconTexture_);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (xs[column + 1] <= xs[column] || ys[row + 1] <= ys[row]) continue;
+            list_->PrimReserve(6, 4);
+            list_->PrimRectUV({xs[column], ys[row]}, {xs[column + 1], ys[row + 1]},
+                              {us[column], vs[row]}, {us[column + 1], vs[row + 1]}, colour);
+        }
+    }
+    list_->PopTextureID();
 }
 
 // A pie clockwise from the top, reaching the rectangle's edges.

@@ -38,7 +38,8 @@ struct WorldSphere;
 //
 // Image sprites: an icon of the IconAtlas by name; "" a plain rectangle; "rounded" and "pill"
 // rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
-// shadow; "circle" and "ring" drawn as crisp shapes. An unknown name draws a plain rectangle
+// shadow; "circle" and "ring" drawn as crisp shapes. Rounded shapes are slices of the atlas's
+// discs. An unknown name draws a plain rectangle
 // and is reported once. Labels use DejaVu Sans Bold, light ones with a dark outline baked into
 // their glyphs; "<sprite=N>" shows IconAtlas's inline sprite N. A button tints the image on its own
 // object: darker while a pointer holds it down, faded while it is not interactable.
@@ -98,6 +99,7 @@ private:
     glm::vec4 ButtonTint(const UiImage& image, glm::vec4 colour) const;
     void DrawShape(std::string_view sprite, const Placement& whole, const Placement& shown,
                    glm::vec4 colour);
+    void DrawRoundedRect(glm::vec2 min, glm::vec2 max, float rounding, unsigned colour);
     void DrawRadial(const Placement& whole, float amount, glm::vec4 colour, void* texture,
                     glm::vec2 uvMin, glm::vec2 uvMax);
     void DrawText(const UiText& text, const Mapping& mapping);
