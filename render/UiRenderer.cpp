@@ -396,15 +396,13 @@ void UiRenderer::DrawShape(std::string_view sprite, const Placement& whole, cons
     const bool cut = shown.min != whole.min || shown.max != whole.max || !atlas_;
     if (cut) list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
     if (sprite == "circle" || sprite == "ring") {
-        // Without the atlas, whose icons of those names are drawn instead.
+        // Only without the atlas, whose icons of these names are drawn instead, so always cut.
         const glm::vec2 centre = (whole.min + whole.max) * 0.5f;
         const float radius = shortest * 0.5f;
-        if (!cut) list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
         if (sprite == "circle")
             list_->AddCircleFilled(ToIm(centre), radius, ToColour(colour));
         else
             list_->AddCircle(ToIm(centre), radius * 0.92f, ToColour(colour), 0, radius * 0.14f);
-        if (!cut) list_->PopClipRect();
     } else {
         float rounding = shortest * 0.5f;
         if (sprite == "rounded") rounding = std::min(rounding, 18.0f * whole.unitScale);
