@@ -400,6 +400,24 @@ const std::array<IconRecipe, 26> kRecipes{{
     {"turret", Turret, {}},
 }};
 
+// Radii in texels, a factor of about the square root of two apart: a disc drawn at the size
+// nearest its own has an edge from 0.84 to 1.19 pixels soft.
+constexpr std::array<float, 7> kDiscRadii{8.0f, 11.3f, 16.0f, 22.6f, 32.0f, 45.2f, 60.0f};
+
+// White all over, so filtering at the edge never darkens it; only the alpha holds the disc.
+void PaintDisc(Image& atlas, int cellX, int cellY, float radius) {
+    constexpr int kSize = IconAtlas::kCellSize;
+    const glm::vec2 centre{kSize * 0.5f};
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float d = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - centre) - radius;
+            uint8_t* out = atlas.Pixel(cellX * kSize + x, cellY * kSize + y);
+            out[0] = out[1] = out[2] = 255;
+            out[3] = static_cast<uint8_t>(std::lround(Coverage(d, 1.0f) * 255));
+        }
+    }
+}
+
 const std::array<std::string_view, kRecipes.size()> kNames = [] {
     std::array<std::string_view, kRecipes.size()> names{};
     for (size_t i = 0; i < kRecipes.size(); ++i)
@@ -410,17 +428,34 @@ const std::array<std::string_view, kRecipes.size()> kNames = [] {
 }  // namespace
 
 IconAtlas::IconAtlas() {
-    const int rows = static_cast<int>((kRecipes.size() + kColumns - 1) / kColumns);
+    const size_t cells = kRecipes.size() + kDiscRadii.size();
+    const int rows = static_cast<int>((cells + kColumns - 1) / kColumns);
     image_ = Image(kColumns * kCellSize, rows * kCellSize);
     const glm::vec2 texel{1.0f / image_.width, 1.0f / image_.height};
-    for (size_t i = 0; i < kRecipes.size(); ++i) {
+    for (size_t i = 0; i < cells; ++i) {
         const int column = static_cast<int>(i) % kColumns, row = static_cast<int>(i) / kColumns;
+        const glm::vec2 corner{column * kCellSize, row * kCellSize};
+        if (i >= kRecipes.size()) {
+            const float radius = kDiscRadii[i - kRecipes.size()];
+            PaintDisc(image_, column, row, radius);
+            discs_.push_back({(corner + kCellSize * 0.5f) * texel, radius * texel, radius});
+            continue;
+        }
         PaintIcon(image_, column, row, kRecipes[i].layers(), kRecipes[i].style);
         // Half a texel in, so filtering never reads the neighbouring icon.
-        const glm::vec2 corner{column * kCellSize, row * kCellSize};
         regions_[std::string(kRecipes[i].name)] = {(corner + 0.5f) * texel,
                                                    (corner + float(kCellSize) - 0.5f) * texel};
     }
+}
+
+const AtlasDisc& IconAtlas::Disc(float pixels) const {
+    // Nearest as a ratio: the one whose radius over `pixels` is closest to 1.
+    const auto misfit = [pixels](const AtlasDisc& disc) {
+        return std::abs(std::log(disc.radiusTexels / std::max(pixels, 1e-3f)));
+    };
+    return *std::min_element(
+        discs_.begin(), discs_.end(),
+        [&](const AtlasDisc& a, const AtlasDisc& b) { return misfit(a) < misfit(b); });
 }
 
 const AtlasRegion* IconAtlas::Find(std::string_view name) const {

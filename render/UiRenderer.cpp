@@ -37,15 +37,35 @@ OutlinedGlyphs::Style OutlineFor(float pixels) {
 }
 
 // How many canvases ahead the gather asks for a canvas, its object, the lists of the object's
-// components and children, and those components and children: each step reads only what an
-// earlier one asked for.
-constexpr size_t kFetchCanvas = 16, kFetchObject = 11, kFetchLists = 6, kFetchParts = 2;
+// components and children, the children's transforms, and those components and children: each
+// step reads only what an earlier one asked for. The object's ancestors, which its world bound
+// reads, are asked for one generation a step from kFetchParents on. Most canvases of a crowd are
+// dropped at a glance, so the steps are far apart.
+constexpr size_t kFetchCanvas = 20, kFetchObject = 16, kFetchLists = 12, kFetchChildren = 8,
+                 kFetchParts = 4;
+constexpr size_t kFetchParents = 14, kFetchGenerations = 4, kFetchGenerationStep = 2;
+
+// The ancestor `generation` steps above, whose child was asked for earlier.
+void PrefetchAncestor(const Transform& transform, size_t generation) {
+    const Transform* t = &transform;
+    for (size_t i = 0; i < generation && t; ++i)
+        t = t->parent();
+    if (t) Prefetch(*t);
+}
+
+// What a world canvas's first look allows for, in spheres of its rectangle.
+constexpr float kCanvasReach = 3.0f;
 
 void PrefetchLists(const GameObject& object) {
     const auto& components = object.components();
     const auto& children = object.transform().children();
     if (!components.empty()) __builtin_prefetch(components.data());
     if (!children.empty()) __builtin_prefetch(children.data());
+}
+
+void PrefetchChildren(const GameObject& object) {
+    for (const Transform* child : object.transform().children())
+        Prefetch(*child);
 }
 
 void PrefetchParts(const GameObject& object) {
@@ -105,6 +125,24 @@ bool UiRenderer::Mapping::Map(glm::vec2 canvasPoint, glm::vec2& out) const {
     }
     out = {pixels.x * pointsPerPixel, (screenSize.y - pixels.y) * pointsPerPixel};
     return true;
+}
+
+void UiRenderer::Mapping::FindViewPlanes() {
+    const glm::mat4 clip = glm::transpose(projector.projection * projector.view);
+    const glm::mat4 view = glm::transpose(projector.view);
+    // The screen's far sides in normalised device coordinates, for a screen of another size
+    // than the camera's.
+    const glm::vec2 far = 2.0f * screenSize / projector.pixelSize - 1.0f;
+    viewPlanes = {clip[3] + clip[0], far.x * clip[3] - clip[0], clip[3] + clip[1],
+                  far.y * clip[3] - clip[1], view[2] - glm::vec4(0, 0, 0, camera->nearClipPlane)};
+    for (glm::vec4& plane : viewPlanes)
+        plane /= glm::length(glm::vec3(plane));
+}
+
+bool UiRenderer::Mapping::MayShow(const WorldSphere& sphere) const {
+    return std::all_of(viewPlanes.begin(), viewPlanes.end(), [&](const glm::vec4& plane) {
+        return glm::dot(glm::vec3(plane), sphere.centre) + plane.w >= -sphere.radius;
+    });
 }
 
 bool UiRenderer::Mapping::OnScreen(glm::vec2 min, glm::vec2 max, float margin) const {
@@ -172,7 +210,10 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 
     Mapping world = mapping;
     world.camera = camera;
-    if (camera) world.projector = camera->Projector();
+    if (camera) {
+        world.projector = camera->Projector();
+        world.FindViewPlanes();
+    }
     GatherCanvases(canvases, world);
     FindBackings(mapping);
     for (const Gathered& canvas : inWorld_) {
@@ -191,7 +232,8 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 // A unit's health bar and the damage numbers over it are canvases of their own: a crowd has
 // hundreds, most of them off the screen or showing nothing (full health). Those are left out
 // before their graphics are looked for (a world canvas's graphics stay about its rectangle),
-// and the loop asks for the canvases a few steps ahead.
+// most of those off the screen before their world matrices are composed, and the loop asks
+// for the canvases a few steps ahead.
 void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world) {
     const Camera* camera = world.camera;
     onScreen_.clear();
@@ -202,8 +244,14 @@ void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping wo
         if (i + kFetchObject < canvases.size()) Prefetch(canvases[i + kFetchObject]->gameObject());
         if (i + kFetchLists < canvases.size())
             PrefetchLists(canvases[i + kFetchLists]->gameObject());
+        if (i + kFetchChildren < canvases.size())
+            PrefetchChildren(canvases[i + kFetchChildren]->gameObject());
         if (i + kFetchParts < canvases.size())
             PrefetchParts(canvases[i + kFetchParts]->gameObject());
+        for (size_t g = 1; g <= kFetchGenerations; ++g) {
+            const size_t ahead = kFetchParents - (g - 1) * kFetchGenerationStep;
+            if (i + ahead < canvases.size()) PrefetchAncestor(canvases[i + ahead]->transform(), g);
+        }
         const Canvas* canvas = canvases[i];
         const bool screen = canvas->renderMode == CanvasRenderMode::ScreenSpace;
         if (screen) {
@@ -214,6 +262,12 @@ void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping wo
             continue;
         }
         if (!camera) continue;
+        // Place keeps a canvas while its rectangle grown by half its diagonal touches the
+        // screen: a sphere of three times the rectangle's holds that with room to spare for
+        // perspective, so this first look drops none that Place would keep.
+        WorldSphere reach = canvas->WorldBound();
+        reach.radius *= kCanvasReach;
+        if (!world.MayShow(reach)) continue;
         world.canvasToWorld = canvas->CanvasToWorld();
         Placement placement;
         if (!Place(canvas->rect(), world, placement)) continue;
@@ -339,8 +393,10 @@ void UiRenderer::DrawShape(std::string_view sprite, const Placement& whole, cons
     const glm::vec2 size = whole.max - whole.min;
     const float shortest = std::min(size.x, size.y);
     // A partly filled shape is the whole shape cut at the fill's edge.
-    list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
+    const bool cut = shown.min != whole.min || shown.max != whole.max || !atlas_;
+    if (cut) list_->PushClipRect(ToIm(shown.min), ToIm(shown.max), true);
     if (sprite == "circle" || sprite == "ring") {
+        // Only without the atlas, whose icons of these names are drawn instead, so always cut.
         const glm::vec2 centre = (whole.min + whole.max) * 0.5f;
         const float radius = shortest * 0.5f;
         if (sprite == "circle")
@@ -353,14 +409,51 @@ void UiRenderer::DrawShape(std::string_view sprite, const Placement& whole, cons
         if (sprite == "panel") {
             rounding = std::min(rounding, 32.0f * whole.unitScale);
             const glm::vec2 drop{0.0f, 10.0f * whole.unitScale};
-            list_->PopClipRect();
-            list_->PushClipRect(ToIm(shown.min), ToIm(shown.max + drop * 2.0f), true);
-            list_->AddRectFilled(ToIm(whole.min + drop), ToIm(whole.max + drop),
-                                 ToColour({0.05f, 0.04f, 0.12f, 0.25f * colour.a}), rounding);
+            if (cut) {
+                list_->PopClipRect();
+                list_->PushClipRect(ToIm(shown.min), ToIm(shown.max + drop * 2.0f), true);
+            }
+            DrawRoundedRect(whole.min + drop, whole.max + drop, rounding,
+                            ToColour({0.05f, 0.04f, 0.12f, 0.25f * colour.a}));
         }
-        list_->AddRectFilled(ToIm(whole.min), ToIm(whole.max), ToColour(colour), rounding);
+        DrawRoundedRect(whole.min, whole.max, rounding, ToColour(colour));
     }
-    list_->PopClipRect();
+    if (cut) list_->PopClipRect();
+}
+
+// Up to nine slices of a disc baked about the corners' size: a few quads where ImGui's path
+// takes about a hundred triangles, with the same soft edge. They reach half a pixel beyond the
+// rectangle, where the disc's edge fades out.
+void UiRenderer::DrawRoundedRect(glm::vec2 min, glm::vec2 max, float rounding, ImU32 colour) {
+    if (!atlas_) {
+        list_->AddRectFilled(ToIm(min), ToIm(max), colour, rounding);
+        return;
+    }
+    // ImGui's own limit, which the shapes were drawn with: half the shorter side, less a point.
+    rounding = std::min(rounding, std::min(max.x - min.x, max.y - min.y) * 0.5f - 1.0f);
+    if (rounding < 0.5f) {
+        list_->AddRectFilled(ToIm(min), ToIm(max), colour);
+        return;
+    }
+    const AtlasDisc& disc = atlas_->Disc(rounding * pixelsPerPoint_);
+    const float fade = 0.5f / pixelsPerPoint_;
+    const glm::vec2 reach = disc.radius * (rounding + fade) / rounding;
+    const float xs[4] = {min.x - fade, min.x + rounding, max.x - rounding, max.x + fade};
+    const float ys[4] = {min.y - fade, min.y + rounding, max.y - rounding, max.y + fade};
+    const float us[4] = {disc.centre.x - reach.x, disc.centre.x, disc.centre.x,
+                         disc.centre.x + reach.x};
+    const float vs[4] = {disc.centre.y - reach.y, disc.centre.y, disc.centre.y,
+                         disc.centre.y + reach.y};
+    list_->PushTextureID(iconTexture_);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (xs[column + 1] <= xs[column] || ys[row + 1] <= ys[row]) continue;
+            list_->PrimReserve(6, 4);
+            list_->PrimRectUV({xs[column], ys[row]}, {xs[column + 1], ys[row + 1]},
+                              {us[column], vs[row]}, {us[column + 1], vs[row + 1]}, colour);
+        }
+    }
+    list_->PopTextureID();
 }
 
 // A pie clockwise from the top, reaching the rectangle's edges.

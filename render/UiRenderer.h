@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <set>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ class UiGraphic;
 class UiImage;
 class UiText;
 struct OverlayDraw;
+struct WorldSphere;
 
 // Draws a scene's user interface into an ImGui draw list: world-space canvases (health bars,
 // floating texts) from far to near, then screen-space canvases in their draw order, then the
@@ -36,7 +38,8 @@ struct OverlayDraw;
 //
 // Image sprites: an icon of the IconAtlas by name; "" a plain rectangle; "rounded" and "pill"
 // rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
-// shadow; "circle" and "ring" drawn as crisp shapes. An unknown name draws a plain rectangle
+// shadow; "circle" and "ring" drawn as crisp shapes. Rounded shapes are slices of the atlas's
+// discs. An unknown name draws a plain rectangle
 // and is reported once. Labels use DejaVu Sans Bold, light ones with a dark outline baked into
 // their glyphs; "<sprite=N>" shows IconAtlas's inline sprite N. A button tints the image on its own
 // object: darker while a pointer holds it down, faded while it is not interactable.
@@ -64,7 +67,13 @@ private:
         glm::vec2 screenSize{0.0f};      // pixels
         float pointsPerPixel = 1.0f;
         float alpha = 1.0f;  // what the graphics' own is multiplied by
+        // World-space canvases: where a world point must lie to show, as planes facing in (in
+        // front of the near plane, within the screen's four sides), normalised.
+        std::array<glm::vec4, 5> viewPlanes{};
         bool Map(glm::vec2 canvasPoint, glm::vec2& out) const;
+        void FindViewPlanes();
+        // False only for a sphere wholly outside one of the view planes.
+        bool MayShow(const WorldSphere& sphere) const;
         // Whether anything of a box of points, grown by `margin`, shows on the screen.
         bool OnScreen(glm::vec2 min, glm::vec2 max, float margin) const;
     };
@@ -90,6 +99,7 @@ private:
     glm::vec4 ButtonTint(const UiImage& image, glm::vec4 colour) const;
     void DrawShape(std::string_view sprite, const Placement& whole, const Placement& shown,
                    glm::vec4 colour);
+    void DrawRoundedRect(glm::vec2 min, glm::vec2 max, float rounding, unsigned colour);
     void DrawRadial(const Placement& whole, float amount, glm::vec4 colour, void* texture,
                     glm::vec2 uvMin, glm::vec2 uvMax);
     void DrawText(const UiText& text, const Mapping& mapping);

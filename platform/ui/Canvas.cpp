@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -47,6 +48,18 @@ glm::mat4 Canvas::CanvasToWorld() const {
         return glm::scale(glm::mat4(1.0f), glm::vec3(scaleFactor(), scaleFactor(), 1.0f));
     }
     return glm::translate(transform().localToWorldMatrix(), glm::vec3(-size() * 0.5f, 0.0f));
+}
+
+WorldSphere Canvas::WorldBound() const {
+    // Each parent maps the sphere's centre exactly and can stretch its radius by no more than
+    // its largest scale.
+    WorldSphere sphere{glm::vec3(0.0f), 0.5f * glm::length(size())};
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+        const glm::vec3 scale = t->localScale();
+        sphere.centre = t->localPosition() + t->localRotation() * (scale * sphere.centre);
+        sphere.radius *= std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    }
+    return sphere;
 }
 
 namespace {

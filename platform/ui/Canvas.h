@@ -13,6 +13,12 @@ namespace stackfort {
 
 class UiGraphic;
 
+// A ball in world space: what a world-space canvas may cover.
+struct WorldSphere {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+};
+
 // ScreenSpace: drawn over the 3D view, sized to the screen, receives pointer events.
 // WorldSpace: a flat panel in the world (health bars over units, floating texts): its canvas
 // units are local units of the canvas object, so scale that object (e.g. 0.01) to size it.
@@ -47,6 +53,11 @@ public:
     // World-space canvases: maps canvas units (origin at the canvas's lower-left corner, the
     // canvas centred on its object) to world space. Screen space: scales canvas units to pixels.
     glm::mat4 CanvasToWorld() const;
+    // World-space canvases: a sphere holding the canvas's rectangle, centred on its object.
+    // It is worked out from the local poses of the object and its ancestors, so it composes no
+    // world matrices: a first look at a crowd of canvases that moved this frame, most of them
+    // out of sight, costs little.
+    WorldSphere WorldBound() const;
 
     // The canvas's active, enabled elements, first drawn first (depth first, siblings in order,
     // components of one object in order).

@@ -76,8 +76,10 @@ void UiSystem::Unregister(Canvas& canvas) {
 
 std::vector<Canvas*> UiSystem::CanvasesInDrawOrder() const {
     std::vector<Canvas*> ordered = canvases_;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Most frames find them in order already: a crowd's many canvases share one sort order.
+    const auto below = [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; };
+    if (!std::is_sorted(ordered.begin(), ordered.end(), below))
+        std::stable_sort(ordered.begin(), ordered.end(), below);
     return ordered;
 }
 

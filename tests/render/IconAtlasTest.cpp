@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "render/IconAtlas.h"
@@ -75,6 +76,33 @@ TEST(IconAtlas, ShapesMeantForTintingAreWhite) {
         EXPECT_EQ(Inspect(*Atlas().Find(name)).colourful, 0) << name;
     }
     EXPECT_GT(Inspect(*Atlas().Find("coin")).colourful, 1000);
+}
+
+// Rounded shapes are slices of these: each a white disc whose alpha falls from opaque to clear
+// over a texel about its radius, the one picked the nearest in size.
+TEST(IconAtlas, DiscsAreWhiteWithASoftEdgeAtTheirRadius) {
+    const Image& image = Atlas().image();
+    for (const float pixels : {6.0f, 10.0f, 21.5f, 30.0f, 44.0f, 90.0f}) {
+        SCOPED_TRACE(pixels);
+        const AtlasDisc& disc = Atlas().Disc(pixels);
+        const float misfit = std::abs(std::log(disc.radiusTexels / pixels));
+        for (const float other : {8.0f, 11.3f, 16.0f, 22.6f, 32.0f, 45.2f, 60.0f})
+            EXPECT_LE(misfit, std::abs(std::log(other / pixels)) + 1e-4f) << "nearest";
+        EXPECT_NEAR(disc.radius.x * image.width, disc.radiusTexels, 1e-3f);
+        EXPECT_NEAR(disc.radius.y * image.height, disc.radiusTexels, 1e-3f);
+
+        const glm::vec2 centre = disc.centre * glm::vec2(image.width, image.height);
+        const auto alphaAt = [&](float distance) {
+            const uint8_t* p =
+                image.Pixel(static_cast<int>(centre.x + distance), static_cast<int>(centre.y));
+            EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255) << "white at " << distance;
+            return static_cast<int>(p[3]);
+        };
+        EXPECT_EQ(alphaAt(0.0f), 255);
+        EXPECT_EQ(alphaAt(disc.radiusTexels - 1.5f), 255);
+        EXPECT_NEAR(alphaAt(disc.radiusTexels - 0.5f), 191, 64) << "the edge";
+        EXPECT_EQ(alphaAt(disc.radiusTexels + 1.5f), 0);
+    }
 }
 
 TEST(IconAtlas, UnknownNamesAndInlineSprites) {

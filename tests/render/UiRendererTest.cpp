@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <imgui.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -373,6 +376,195 @@ TEST_F(UiRendererFixture, WhatLiesOffTheScreenIsNotDrawn) {
     const Bounds across = BoundsOf(Draw(kFontTexture, &camera));
     EXPECT_LT(across.min.x, 1080.0f);
     EXPECT_GT(across.max.x, 1080.0f) << "drawn across the edge";
+}
+
+// Coverage of a screen of pixels (alpha, 0 to 1) by a draw list's triangles, as a GPU fills
+// them: at pixel centres, the vertices' alpha interpolated and times the texture's, sampled
+// bilinearly from the atlas (the font texture's white pixel is opaque). Clip rectangles are
+// left out: the shapes' own edges are what is compared.
+struct Coverage {
+    int width, height;
+    std::vector<float> alpha;
+    int triangles = 0;
+    float at(int x, int y) const { return alpha[static_cast<size_t>(y * width + x)]; }
+};
+
+float SampleAlpha(const Image& image, glm::vec2 uv) {
+    const glm::vec2 p = uv * glm::vec2(image.width, image.height) - 0.5f;
+    const glm::ivec2 base = glm::ivec2(glm::floor(p));
+    const glm::vec2 f = p - glm::vec2(base);
+    const auto texel = [&](int x, int y) {
+        x = std::clamp(x, 0, image.width - 1);
+        y = std::clamp(y, 0, image.height - 1);
+        return image.Pixel(x, y)[3] / 255.0f;
+    };
+    return glm::mix(glm::mix(texel(base.x, base.y), texel(base.x + 1, base.y), f.x),
+                    glm::mix(texel(base.x, base.y + 1), texel(base.x + 1, base.y + 1), f.x), f.y);
+}
+
+Coverage Rasterise(const ImDrawList& list, const Image& icons, int width, int height) {
+    Coverage out{width, height, std::vector<float>(static_cast<size_t>(width * height), 0.0f)};
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+        for (unsigned i = 0; i + 2 < command.ElemCount; i += 3, ++out.triangles) {
+            ImDrawVert v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] =
+                    list.VtxBuffer[list.IdxBuffer[command.IdxOffset + i + k] + command.VtxOffset];
+            const glm::vec2 a{v[0].pos.x, v[0].pos.y}, b{v[1].pos.x, v[1].pos.y},
+                c{v[2].pos.x, v[2].pos.y};
+            const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (std::abs(area) < 1e-9f) continue;
+            const glm::ivec2 lo =
+                glm::max(glm::ivec2(glm::floor(glm::min(a, glm::min(b, c)))), glm::ivec2(0));
+            const glm::ivec2 hi = glm::min(glm::ivec2(glm::ceil(glm::max(a, glm::max(b, c)))),
+                                           glm::ivec2(width, height));
+            for (int y = lo.y; y < hi.y; ++y) {
+                for (int x = lo.x; x < hi.x; ++x) {
+                    const glm::vec2 p{x + 0.5f, y + 0.5f};
+                    const float w0 = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) / area;
+                    const float w1 = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / area;
+                    const float w2 = 1.0f - w0 - w1;
+                    if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) continue;
+                    float alpha = 0.0f;
+                    for (int k = 0; k < 3; ++k)
+                        alpha += (w0 * (k == 0) + w1 * (k == 1) + w2 * (k == 2)) * Alpha(v[k].col) /
+                                 255.0f;
+                    if (command.TextureId == kIconTexture) {
+                        const glm::vec2 uv = w0 * glm::vec2(v[0].uv.x, v[0].uv.y) +
+                                             w1 * glm::vec2(v[1].uv.x, v[1].uv.y) +
+                                             w2 * glm::vec2(v[2].uv.x, v[2].uv.y);
+                        alpha *= SampleAlpha(icons, uv);
+                    }
+                    float& into = out.alpha[static_cast<size_t>(y * width + x)];
+                    into = alpha + into * (1.0f - alpha);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Rounded shapes are slices of the atlas's discs: a few triangles where ImGui's anti-aliased
+// paths took many, with pixels within a shade of the true shape's and of those paths' (which
+// show facets along their arcs).
+TEST_F(UiRendererFixture, RoundedShapesAreFewTrianglesWithTheLookOfImGuisPaths) {
+    struct Case {
+        const char* name;
+        const char* sprite;
+        glm::vec2 size;
+        float rounding;  // of the true shape, in pixels
+        int mostTriangles;
+    };
+    const std::vector<Case> cases{
+        {"a HUD counter's pill", "pill", {130, 45}, 21.5f, 18},
+        {"a small pill", "pill", {60, 18}, 8.0f, 18},
+        {"a rounded button", "rounded", {200, 80}, 18.0f, 18},
+    };
+    const glm::vec2 at{40.3f, 30.6f};  // off the pixel grid, as laid out shapes are
+    const int width = 300, height = 160;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& shape = Element(c.name, {0, 0}, c.size);
+        auto& rect = *shape.GetComponent<RectTransform>();
+        rect.anchorMin = rect.anchorMax = {0, 1};
+        rect.anchoredPosition = {at.x, -at.y - c.size.y};
+        shape.AddComponent<UiImage>().sprite = c.sprite;
+        const auto coverage = [&](bool sliced) {
+            if (!scene.isActivated()) scene.Activate();
+            ImGui::GetStyle().AntiAliasedFill = true;
+            ImGui::NewFrame();
+            ImDrawList& list = *ImGui::GetBackgroundDrawList();
+            UiRenderer plain;  // without icons: ImGui's paths
+            UiRenderer& drawer = sliced ? renderer : plain;
+            drawer.Draw(list, scene, nullptr, 1.0f);
+            Coverage drawn = Rasterise(list, atlas.image(), width, height);
+            ImGui::EndFrame();
+            return drawn;
+        };
+        const Coverage sliced = coverage(true);
+        const Coverage paths = coverage(false);
+        EXPECT_LE(sliced.triangles, c.mostTriangles);
+        EXPECT_GT(paths.triangles, 2 * c.mostTriangles);
+
+        float worstToPaths = 0.0f, worstToTrue = 0.0f, areaSliced = 0.0f, areaTrue = 0.0f,
+              edgeToPaths = 0.0f, edgeBias = 0.0f;
+        int edgePixels = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // The true shape's coverage, from 8 x 8 samples.
+                float inside = 0.0f;
+                for (int s = 0; s < 64; ++s) {
+                    const glm::vec2 p = glm::vec2(x, y) + (glm::vec2(s % 8, s / 8) + 0.5f) / 8.0f;
+                    const glm::vec2 q =
+                        glm::abs(p - (at + c.size * 0.5f)) - c.size * 0.5f + c.rounding;
+                    const float d = glm::length(glm::max(q, 0.0f)) +
+                                    std::min(std::max(q.x, q.y), 0.0f) - c.rounding;
+                    inside += d <= 0.0f ? 1.0f / 64.0f : 0.0f;
+                }
+                const float toPaths = std::abs(sliced.at(x, y) - paths.at(x, y));
+                worstToPaths = std::max(worstToPaths, toPaths);
+                if (std::abs(inside - 0.5f) < 0.48f) {  // along the edge
+                    edgeToPaths += toPaths;
+                    edgeBias += sliced.at(x, y) - inside;
+                    ++edgePixels;
+                }
+                worstToTrue = std::max(worstToTrue, std::abs(sliced.at(x, y) - inside));
+                areaSliced += sliced.at(x, y);
+                areaTrue += inside;
+            }
+        }
+        EXPECT_LT(worstToTrue, 0.25f);
+        EXPECT_LT(worstToPaths, 0.4f) << "the paths' facets";
+        // The paths lie a little inside the true edge (about 0.05 of a pixel's coverage).
+        EXPECT_LT(edgeToPaths / edgePixels, 0.1f) << "on average along the edge";
+        EXPECT_NEAR(edgeBias / edgePixels, 0.0f, 0.03f) << "neither grown nor shrunk";
+        EXPECT_NEAR(areaSliced, areaTrue, 0.005f * areaTrue) << "as big";
+        scene.Destroy(shape);
+        scene.Step(1.0f / 60.0f);
+    }
+}
+
+// The first look at world canvases bounds them from their objects' local poses: swept across
+// every edge of the screen under a turned, stretched parent, a bar still draws wherever any
+// of it shows, and not where all of it lies well beyond the edge.
+TEST_F(UiRendererFixture, AWorldCanvasDrawsWhereverAnyOfItShowsUnderATurnedParent) {
+    const Camera& camera = ScreenCamera();
+    GameObject& unit = scene.CreateObject("Unit");
+    unit.transform().SetLocalEulerAngles({25, 40, 0});
+    unit.transform().SetLocalScale({2, 1, 0.5f});
+    GameObject& bar = WorldBar({0, 1, 0});
+    bar.transform().SetParent(&unit.transform(), false);
+    bar.transform().SetLocalEulerAngles({55, 0, 0});
+    const Canvas& canvas = *bar.GetComponent<Canvas>();
+    int shown = 0, hidden = 0;
+    for (const glm::vec3 step : {glm::vec3(0.05f, 0, 0), glm::vec3(0, 0.05f, 0)}) {
+        for (int i = -400; i <= 400; ++i) {
+            unit.transform().SetLocalPosition(step * static_cast<float>(i) + glm::vec3(0, -1, 12));
+            Bounds onScreen;
+            for (const glm::vec2 corner :
+                 {glm::vec2(0, 0), glm::vec2(200, 0), glm::vec2(200, 20), glm::vec2(0, 20)}) {
+                const glm::vec4 at = canvas.CanvasToWorld() * glm::vec4(corner, 0, 1);
+                const glm::vec2 pixel{camera.WorldToScreenPoint(glm::vec3(at))};
+                onScreen.min = glm::min(onScreen.min, pixel);
+                onScreen.max = glm::max(onScreen.max, pixel);
+            }
+            const float reach = glm::length(onScreen.max - onScreen.min);
+            const auto touches = [&](float grown) {
+                return onScreen.max.x >= -grown && onScreen.max.y >= -grown &&
+                       onScreen.min.x <= 1080.0f + grown && onScreen.min.y <= 1920.0f + grown;
+            };
+            const bool drawn = !Draw(kFontTexture, &camera).empty();
+            if (touches(0.0f)) {
+                ++shown;
+                EXPECT_TRUE(drawn) << "partly on the screen at " << i;
+            } else if (!touches(reach)) {
+                ++hidden;
+                EXPECT_FALSE(drawn) << "wholly off the screen at " << i;
+            }
+        }
+    }
+    EXPECT_GT(shown, 100);
+    EXPECT_GT(hidden, 100);
 }
 
 // Owns an overlay callback.

@@ -188,6 +188,72 @@ TEST_F(UiFixture, WorldSpaceCanvasesMapTheirUnitsThroughTheirObject) {
     EXPECT_NEAR(upperRight.y, 2.2f, 1e-5f);
 }
 
+TEST_F(UiFixture, AWorldCanvasesBoundHoldsItsRectangleUnderTurnedAndStretchedParents) {
+    struct Case {
+        const char* name;
+        glm::vec3 parentScale;
+        glm::vec3 parentEuler;
+        glm::vec3 localPosition;
+        glm::vec3 localScale;
+        glm::vec3 localEuler;
+        float tightest;  // the radius for uniform scales: half the rectangle's diagonal, scaled
+    };
+    const float halfDiagonal = 0.5f * std::sqrt(300.0f * 300.0f + 70.0f * 70.0f);
+    const std::vector<Case> cases{
+        {"plain", glm::vec3(1), {}, {0, 1.5f, 0}, glm::vec3(0.01f), {}, 0.01f * halfDiagonal},
+        {"turned",
+         glm::vec3(2),
+         {0, 90, 0},
+         {1, 2, 0},
+         glm::vec3(0.01f),
+         {55, 0, 0},
+         0.02f * halfDiagonal},
+        {"stretched",
+         {3, 1, 0.5f},
+         {10, 30, 0},
+         {0.5f, 1, -2},
+         {0.01f, 0.02f, 0.01f},
+         {55, 0, 20},
+         0.0f},
+        {"mirrored",
+         {-1, 1, 1},
+         {0, 0, 45},
+         {2, 0, 0},
+         glm::vec3(0.004f),
+         {0, 180, 0},
+         0.004f * halfDiagonal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& unit = scene.CreateObject("Unit");
+        unit.transform().SetLocalPosition({5, 0, 8});
+        unit.transform().SetLocalEulerAngles(c.parentEuler);
+        unit.transform().SetLocalScale(c.parentScale);
+        GameObject& bar = scene.CreateObject("HealthBar", &unit.transform());
+        auto& canvas = bar.AddComponent<Canvas>();
+        canvas.renderMode = CanvasRenderMode::WorldSpace;
+        canvas.referenceResolution = {300, 70};
+        bar.transform().SetLocalPosition(c.localPosition);
+        bar.transform().SetLocalScale(c.localScale);
+        bar.transform().SetLocalEulerAngles(c.localEuler);
+
+        const WorldSphere bound = canvas.WorldBound();
+        const glm::vec3 centre = bar.transform().position();
+        EXPECT_NEAR(glm::distance(bound.centre, centre), 0.0f, 1e-4f) << "on the canvas's object";
+        for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(300, 0), glm::vec2(300, 70),
+                                       glm::vec2(0, 70), glm::vec2(150, 35)}) {
+            const glm::vec3 at{canvas.CanvasToWorld() * glm::vec4(corner, 0, 1)};
+            EXPECT_LE(glm::distance(at, bound.centre), bound.radius * 1.0001f)
+                << corner.x << ", " << corner.y;
+        }
+        if (c.tightest > 0.0f) {
+            EXPECT_NEAR(bound.radius, c.tightest, 1e-4f) << "no looser";
+        }
+        scene.Destroy(unit);
+        scene.Step(1.0f / 60.0f);
+    }
+}
+
 TEST_F(UiFixture, CanvasesDrawBySortOrderAndElementsInHierarchyOrder) {
     GameObject& top = MakeCanvas("Top", 5);
     GameObject& bottom = MakeCanvas("Bottom", -1);
@@ -200,6 +266,10 @@ TEST_F(UiFixture, CanvasesDrawBySortOrderAndElementsInHierarchyOrder) {
     ASSERT_EQ(canvases.size(), 2u);
     EXPECT_EQ(canvases[0], bottom.GetComponent<Canvas>());
     EXPECT_EQ(canvases[1], top.GetComponent<Canvas>());
+    top.GetComponent<Canvas>()->sortOrder = -2;
+    EXPECT_EQ(ui.CanvasesInDrawOrder().front(), top.GetComponent<Canvas>())
+        << "a sort order changed after the canvases joined";
+    top.GetComponent<Canvas>()->sortOrder = 5;
     std::vector<std::string> order;
     for (const UiGraphic* graphic : canvases[0]->GraphicsInDrawOrder())
         order.push_back(graphic->gameObject().name());
