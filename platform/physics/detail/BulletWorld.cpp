@@ -245,31 +245,39 @@ bool BulletWorld::ObjectsMeet(const btCollisionObject* a, const btCollisionObjec
     return (bitsA & maskB) != 0 && (bitsB & maskA) != 0;
 }
 
-// A trigger pair where one side of each meeting pair of leaves is a sphere: the exact test a
-// query uses, instead of Bullet's contact points. False, leaving the pair to Bullet, when any
-// meeting pair is solid on both sides or has no sphere.
-bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b) {
+template <typename Visit>
+bool BulletWorld::ForEachMeetingLeafPair(const btCollisionObject& a, const btCollisionObject& b,
+                                         Visit visit) const {
     ColliderEntry* singleA = nullptr;
     ColliderEntry* singleB = nullptr;
     const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
     const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
-    for (const ColliderEntry* x : leavesA) {
-        for (const ColliderEntry* y : leavesB) {
-            if (!LeavesMeet(*x, *y)) continue;
-            if (!(x->trigger || y->trigger) || !(IsSphere(*x) || IsSphere(*y))) return false;
-        }
-    }
     for (ColliderEntry* x : leavesA) {
         for (ColliderEntry* y : leavesB) {
-            if (!LeavesMeet(*x, *y)) continue;
-            const ColliderEntry& sphere = IsSphere(*x) ? *x : *y;
-            const ColliderEntry& other = &sphere == x ? *y : *x;
-            if (other.geometry.OverlapsSphere(InShapeSpace(other, WorldCentre(sphere)),
-                                              sphere.geometry.radius)) {
-                contacts_.push_back({x->collider, y->collider, true});
-            }
+            if (LeavesMeet(*x, *y) && !visit(*x, *y)) return false;
         }
     }
+    return true;
+}
+
+// A trigger pair where one side of each meeting pair of leaves is a sphere: the exact test a
+// query uses, instead of Bullet's contact points. False, leaving the pair to Bullet, when any
+// meeting pair is solid on both sides or has no sphere.
+bool BulletWorld::OverlapTriggers(const btCollisionObject& a, const btCollisionObject& b) {
+    const bool handled =
+        ForEachMeetingLeafPair(a, b, [](const ColliderEntry& x, const ColliderEntry& y) {
+            return (x.trigger || y.trigger) && (IsSphere(x) || IsSphere(y));
+        });
+    if (!handled) return false;
+    ForEachMeetingLeafPair(a, b, [this](const ColliderEntry& x, const ColliderEntry& y) {
+        const ColliderEntry& sphere = IsSphere(x) ? x : y;
+        const ColliderEntry& other = &sphere == &x ? y : x;
+        if (other.geometry.OverlapsSphere(InShapeSpace(other, WorldCentre(sphere)),
+                                          sphere.geometry.radius)) {
+            contacts_.push_back({x.collider, y.collider, true});
+        }
+        return true;
+    });
     return true;
 }
 
@@ -285,25 +293,19 @@ SolidTouch::Leaf SolidLeaf(const btCollisionObject& object, const ColliderEntry&
 // would decide it, without its contact points. False, leaving the pair to Bullet, when a
 // meeting pair of leaves has shapes SolidTouch does not handle.
 bool BulletWorld::TouchSolids(const btCollisionObject& a, const btCollisionObject& b) {
-    ColliderEntry* singleA = nullptr;
-    ColliderEntry* singleB = nullptr;
-    const std::span<ColliderEntry* const> leavesA = LeavesOf(a, singleA);
-    const std::span<ColliderEntry* const> leavesB = LeavesOf(b, singleB);
-    for (const ColliderEntry* x : leavesA) {
-        for (const ColliderEntry* y : leavesB) {
-            if (LeavesMeet(*x, *y) && !SolidTouch::Handles(*x->shape, *y->shape)) return false;
-        }
-    }
+    const bool handled =
+        ForEachMeetingLeafPair(a, b, [](const ColliderEntry& x, const ColliderEntry& y) {
+            return SolidTouch::Handles(*x.shape, *y.shape);
+        });
+    if (!handled) return false;
     const btScalar threshold =
         SolidTouch::BreakingThreshold(BreakingThresholdOf(a), BreakingThresholdOf(b), *dispatcher_);
-    for (const ColliderEntry* x : leavesA) {
-        for (const ColliderEntry* y : leavesB) {
-            if (!LeavesMeet(*x, *y)) continue;
-            if (SolidTouch::Touch(SolidLeaf(a, *x), SolidLeaf(b, *y), threshold)) {
-                contacts_.push_back({x->collider, y->collider, false});
-            }
+    ForEachMeetingLeafPair(a, b, [&](const ColliderEntry& x, const ColliderEntry& y) {
+        if (SolidTouch::Touch(SolidLeaf(a, x), SolidLeaf(b, y), threshold)) {
+            contacts_.push_back({x.collider, y.collider, false});
         }
-    }
+        return true;
+    });
     return true;
 }
 

@@ -238,6 +238,12 @@ public:
     bool TouchSolids(const btCollisionObject& a, const btCollisionObject& b);
 
 private:
+    // Calls visit(x, y) for every pair of a's and b's leaves that meet, until one returns false;
+    // whether none did.
+    template <typename Visit>
+    bool ForEachMeetingLeafPair(const btCollisionObject& a, const btCollisionObject& b,
+                                Visit visit) const;
+
     // Building
     void TearDown(ColliderEntry& entry);
     void Build(ColliderEntry& entry);
