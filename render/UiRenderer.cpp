@@ -236,6 +236,7 @@ void UiRenderer::Draw(ImDrawList& list, Scene& scene, const Camera* camera, floa
 // for the canvases a few steps ahead.
 void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping world) {
     const Camera* camera = world.camera;
+    const glm::vec3 eye = camera ? camera->transform().position() : glm::vec3(0.0f);
     onScreen_.clear();
     inWorld_.clear();
     graphics_.clear();
@@ -274,8 +275,7 @@ void UiRenderer::GatherCanvases(const std::vector<Canvas*>& canvases, Mapping wo
         const size_t first = graphics_.size();
         canvas->AppendGraphicsInDrawOrder(graphics_);
         if (graphics_.size() == first) continue;
-        const float distance =
-            glm::distance(camera->transform().position(), canvas->transform().position());
+        const float distance = glm::distance(eye, canvas->transform().position());
         inWorld_.push_back(
             {canvas, first, graphics_.size() - first, distance, world.canvasToWorld, placement});
     }

@@ -39,10 +39,10 @@ struct WorldSphere;
 // Image sprites: an icon of the IconAtlas by name; "" a plain rectangle; "rounded" and "pill"
 // rectangles with rounded corners or fully round ends; "panel" a rounded window with a soft
 // shadow; "circle" and "ring" drawn as crisp shapes. Rounded shapes are slices of the atlas's
-// discs. An unknown name draws a plain rectangle
-// and is reported once. Labels use DejaVu Sans Bold, light ones with a dark outline baked into
-// their glyphs; "<sprite=N>" shows IconAtlas's inline sprite N. A button tints the image on its own
-// object: darker while a pointer holds it down, faded while it is not interactable.
+// discs. An unknown name draws a plain rectangle and is reported once. Labels use DejaVu Sans
+// Bold, light ones with a dark outline baked into their glyphs; "<sprite=N>" shows IconAtlas's
+// inline sprite N. A button tints the image on its own object: darker while a pointer holds it
+// down, faded while it is not interactable.
 class UiRenderer {
 public:
     static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";

@@ -124,11 +124,6 @@ btScalar RoundBoxDistance(const Round& round, const btBoxShape& box, const btTra
     return std::sqrt(core) - round.radius - box.getMargin();
 }
 
-bool Overlap(const btVector3& minA, const btVector3& maxA, const btVector3& minB,
-             const btVector3& maxB) {
-    return TestAabbAgainstAabb2(minA, maxA, minB, maxB);
-}
-
 }  // namespace
 
 bool SolidTouch::Handles(const btCollisionShape& a, const btCollisionShape& b) {
@@ -163,19 +158,19 @@ bool SolidTouch::BoundsMeet(const Leaf& a, const btTransform& poseA, const Leaf&
         btVector3 childMin, childMax;
         b.shape->getAabb(*b.local, childMin, childMax);
         btTransformAabb(childMin, childMax, 0, a.object->inverse() * *b.object, minB, maxB);
-        if (!Overlap(minA, maxA, minB, maxB)) return false;
+        if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) return false;
     } else if (a.local || b.local) {
         const Leaf& child = a.local ? a : b;
         const Leaf& other = a.local ? b : a;
         child.shape->getAabb(*child.local, minA, maxA);
         other.shape->getAabb(child.object->inverse() * *other.object, minB, maxB);
-        if (!Overlap(minA, maxA, minB, maxB)) return false;
+        if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) return false;
     } else {
         return true;  // two shapes of their own: no bounds tested but the objects'
     }
     a.shape->getAabb(poseA, minA, maxA);
     b.shape->getAabb(poseB, minB, maxB);
-    return Overlap(minA, maxA, minB, maxB);
+    return TestAabbAgainstAabb2(minA, maxA, minB, maxB);
 }
 
 bool SolidTouch::Touch(const Leaf& a, const Leaf& b, btScalar threshold) {
